@@ -1,0 +1,61 @@
+// Appends JSON text to a string, compact or in the relay's pretty layout.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json_records/value.hpp"
+
+namespace jsonrec {
+
+enum class Layout {
+  compact,  // no white space between tokens
+  pretty,   // one member or element a line, two blanks of indent a level, "key": value
+};
+
+// Callers write a well-formed sequence: inside an object, key() before every value.
+class Writer {
+ public:
+  Writer(std::string& out, Layout layout) : out_(out), layout_(layout) {}
+
+  void begin_object();
+  void key(std::string_view key);
+  void end_object();
+  void begin_array();
+  void end_array();
+
+  void string(std::string_view text);
+  void u64(std::uint64_t n);
+  void i64(std::int64_t n);
+  void boolean(bool b);
+  void null();
+  void number(double d);  // floating-point writing form; non-finite as null
+  void value(const Value& v);
+
+ private:
+  void before_value();
+  void open(char bracket);
+  void close(char bracket);
+  void new_line(std::size_t level);
+
+  std::string& out_;
+  Layout layout_;
+  std::vector<std::size_t> counts_;  // members or elements written so far, per open container
+  bool after_key_ = false;
+};
+
+// The floating-point writing form: shortest round-trip digits, plain notation with at least one
+// digit after the point when the decimal exponent lies in -5..15, otherwise 1e-6 / 1.5e+16.
+std::string format_double(double d);
+
+// Appends `text` as a JSON string with the system's escapes (\" \\ \b \t \n \f \r, \u00xx for
+// other bytes below 0x20, every other byte as it is).
+void append_quoted(std::string& out, std::string_view text);
+
+// Compact or pretty text of a free value.
+std::string to_json(const Value& v, Layout layout);
+
+}  // namespace jsonrec
