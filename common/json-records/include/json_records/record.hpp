@@ -10,13 +10,15 @@
 //
 // The kind of a field follows from its member type: std::string (string),
 // std::optional<std::string> (string or null, optional), std::uint64_t (u64), std::int32_t
-// (i32), bool (boolean), std::vector<T> (list of T), jsonrec::Value (any JSON value), or a type
+// (i32), bool (boolean), std::vector<T> (list of T), jsonrec::Value or
+// std::shared_ptr<const jsonrec::Value> (any JSON value), or a type
 // with its own record_spec (nested record). record_spec is found by argument-dependent lookup.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,14 @@ inline bool read_field_value(Parser& p, std::uint64_t& out) { return p.read_u64(
 inline bool read_field_value(Parser& p, std::int32_t& out) { return p.read_i32(out); }
 inline bool read_field_value(Parser& p, bool& out) { return p.read_bool(out); }
 inline bool read_field_value(Parser& p, Value& out) { return p.read_value(out); }
+// A free value shared, immutable, between holders (a stored payload and the replies copied from
+// it); written as null when empty.
+inline bool read_field_value(Parser& p, std::shared_ptr<const Value>& out) {
+  auto value = std::make_shared<Value>();
+  if (!p.read_value(*value)) return false;
+  out = std::move(value);
+  return true;
+}
 
 template <Record R>
 bool read_field_value(Parser& p, R& out);
@@ -95,6 +105,13 @@ inline void write_field_value(Writer& w, std::uint64_t v) { w.u64(v); }
 inline void write_field_value(Writer& w, std::int32_t v) { w.i64(v); }
 inline void write_field_value(Writer& w, bool v) { w.boolean(v); }
 inline void write_field_value(Writer& w, const Value& v) { w.value(v); }
+inline void write_field_value(Writer& w, const std::shared_ptr<const Value>& v) {
+  if (v) {
+    w.value(*v);
+  } else {
+    w.null();
+  }
+}
 
 template <Record R>
 void write_field_value(Writer& w, const R& record);
