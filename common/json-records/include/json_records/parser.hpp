@@ -55,15 +55,43 @@ class Parser {
   ReadError error() const;
 
  private:
-  friend struct ParserAccess;
+  struct Number;
+
+  // Errors. The point is a byte offset: "at" a character means just after it.
+  bool fail(std::string message, std::size_t point);
+  bool fail_at_char(std::string message) { return fail(std::move(message), pos_ + 1); }
+  bool fail_at_end(std::string message) { return fail(std::move(message), text_.size()); }
+  bool fail_type(const std::string& found, std::string_view expected, std::size_t point);
+  bool mismatch(std::string_view expected);  // reads the offending value, then fails
+
+  void skip_white_space();
+  int peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1; }
+  bool enter();  // one more nesting level, at a '[' or '{'
+  void leave() { --depth_; }
+
+  bool parse_ident(std::string_view word);
+  bool parse_string(std::string& out);  // at the opening quote; escapes decoded, UTF-8 checked
+  bool skip_string();                   // at the opening quote; no surrogate or UTF-8 checks
+  bool parse_escape(std::string* out);  // after the backslash; out == nullptr: skipping
+  bool parse_hex4(std::uint16_t& out);
+  bool parse_number(Number& out);
+  bool skip_value();  // an undeclared key's value: well-formed, nesting not limited
+  bool read_array_value(Value& out);
+  bool read_object_value(Value& out);
+  bool read_object_record(const RecordShape& shape, const void* context, void* record,
+                          FieldReader read);
+  bool read_array_record(const RecordShape& shape, const void* context, void* record,
+                         FieldReader read);
+  bool end_array_record();
+
   std::string_view text_;
   std::size_t pos_ = 0;
   int depth_ = 0;
   bool failed_ = false;
   std::string message_;
   std::size_t error_point_ = 0;
-  std::string scratch_;
-  std::vector<bool> seen_;
+  std::string key_;
+  std::vector<bool> list_first_;  // per open list: no element read yet
 };
 
 }  // namespace jsonrec

@@ -149,6 +149,7 @@ template <class R, class... Fields>
 RecordSpec<R> make_record(std::string_view name, Fields&&... fields) {
   RecordSpec<R> spec;
   (spec.fields.push_back(std::forward<Fields>(fields)), ...);
+  static_assert(sizeof...(Fields) <= 64, "a record declares at most 64 fields");
   spec.shape.type_text = "struct " + std::string(name);
   const std::size_t count = spec.fields.size();
   spec.shape.array_form_text = spec.shape.type_text + " with " + std::to_string(count) +

@@ -1,0 +1,591 @@
+// The one-pass JSON reader: tokens, strings, numbers, free values and skipped values.
+// Records and lists are in record_reading.cpp.
+#include "json_records/parser.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "json_records/writer.hpp"
+#include "scan.hpp"
+
+namespace jsonrec {
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code_point) {
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  }
+}
+
+// The found text of a string in a type mismatch: quoted, with \" \\ \t \r \n and other
+// control characters as \u{..}; everything else as it is.
+std::string quote_found_string(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case 0: out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u{";
+          if (c >= 0x10) out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+          out += "}";
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out += "\"";
+  return out;
+}
+
+}  // namespace
+
+struct Parser::Number {
+  enum class Kind { unsigned_integer, signed_integer, floating } kind = Kind::unsigned_integer;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double f = 0;
+
+  Value to_value() const {
+    switch (kind) {
+      case Kind::unsigned_integer: return Value(u);
+      case Kind::signed_integer: return Value(i);
+      case Kind::floating: break;
+    }
+    return Value(f);
+  }
+
+  std::string found_text() const {
+    switch (kind) {
+      case Kind::unsigned_integer: return "integer `" + std::to_string(u) + "`";
+      case Kind::signed_integer: return "integer `" + std::to_string(i) + "`";
+      case Kind::floating: break;
+    }
+    return "floating point `" + format_double(f) + "`";
+  }
+};
+
+// ---- errors -----------------------------------------------------------------------------------
+
+bool Parser::fail(std::string message, std::size_t point) {
+  if (!failed_) {
+    failed_ = true;
+    message_ = std::move(message);
+    error_point_ = std::min(point, text_.size());
+  }
+  return false;
+}
+
+bool Parser::fail_type(const std::string& found, std::string_view expected, std::size_t point) {
+  return fail("invalid type: " + found + ", expected " + std::string(expected), point);
+}
+
+ReadError Parser::error() const {
+  ReadError e;
+  e.message = message_;
+  const std::string_view before = text_.substr(0, error_point_);
+  e.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+  const std::size_t last_feed = before.rfind('\n');
+  e.column = last_feed == std::string_view::npos ? error_point_ : error_point_ - last_feed - 1;
+  return e;
+}
+
+bool Parser::mismatch(std::string_view expected) {
+  switch (peek()) {
+    case -1:
+      return fail_at_end("EOF while parsing a value");
+    case 'n':
+      return parse_ident("null") && fail_type("null", expected, pos_);
+    case 't':
+      return parse_ident("true") && fail_type("boolean `true`", expected, pos_);
+    case 'f':
+      return parse_ident("false") && fail_type("boolean `false`", expected, pos_);
+    case '"': {
+      std::string s;
+      return parse_string(s) && fail_type("string " + quote_found_string(s), expected, pos_);
+    }
+    case '[':
+      return fail_type("sequence", expected, pos_);
+    case '{':
+      return fail_type("map", expected, pos_);
+    default:
+      break;
+  }
+  if (peek() == '-' || is_digit(peek())) {
+    Number n;
+    return parse_number(n) && fail_type(n.found_text(), expected, pos_);
+  }
+  return fail_at_char("expected value");
+}
+
+// ---- tokens -----------------------------------------------------------------------------------
+
+void Parser::skip_white_space() {
+  while (pos_ < text_.size()) {
+    const char c = text_[pos_];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+    ++pos_;
+  }
+}
+
+bool Parser::enter() {
+  if (depth_ + 1 >= kNestingBudget) return fail_at_char("recursion limit exceeded");
+  ++depth_;
+  ++pos_;
+  return true;
+}
+
+bool Parser::parse_ident(std::string_view word) {
+  for (char expected : word) {
+    if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a value");
+    if (text_[pos_] != expected) return fail_at_char("expected ident");
+    ++pos_;
+  }
+  return true;
+}
+
+bool Parser::finish() {
+  if (failed_) return false;
+  skip_white_space();
+  if (pos_ < text_.size()) return fail_at_char("trailing characters");
+  return true;
+}
+
+// ---- strings ----------------------------------------------------------------------------------
+
+bool Parser::parse_hex4(std::uint16_t& out) {
+  if (text_.size() - pos_ < 4) return fail_at_end("EOF while parsing a string");
+  out = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int digit = hex_value(static_cast<unsigned char>(text_[pos_]));
+    if (digit < 0) return fail_at_char("invalid escape");
+    out = static_cast<std::uint16_t>(out * 16 + digit);
+    ++pos_;
+  }
+  return true;
+}
+
+bool Parser::parse_escape(std::string* out) {
+  if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
+  const char c = text_[pos_];
+  char decoded;
+  switch (c) {
+    case '"': decoded = '"'; break;
+    case '\\': decoded = '\\'; break;
+    case '/': decoded = '/'; break;
+    case 'b': decoded = '\b'; break;
+    case 'f': decoded = '\f'; break;
+    case 'n': decoded = '\n'; break;
+    case 'r': decoded = '\r'; break;
+    case 't': decoded = '\t'; break;
+    case 'u': {
+      ++pos_;
+      std::uint16_t unit;
+      if (!parse_hex4(unit)) return false;
+      if (out == nullptr) return true;  // skipped strings take any four hex digits
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        return fail("lone leading surrogate in hex escape", pos_);
+      }
+      if (unit < 0xD800 || unit > 0xDBFF) {
+        append_utf8(*out, unit);
+        return true;
+      }
+      for (char expected : {'\\', 'u'}) {
+        if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
+        if (text_[pos_] != expected) return fail_at_char("unexpected end of hex escape");
+        ++pos_;
+      }
+      std::uint16_t low;
+      if (!parse_hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
+      append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                            (static_cast<std::uint32_t>(low) - 0xDC00));
+      return true;
+    }
+    default:
+      return fail_at_char("invalid escape");
+  }
+  ++pos_;
+  if (out != nullptr) out->push_back(decoded);
+  return true;
+}
+
+bool Parser::parse_string(std::string& out) {
+  ++pos_;  // the opening quote
+  const char* const data = text_.data();
+  const char* const end = data + text_.size();
+  bool valid_utf8 = true;
+  for (;;) {
+    const char* run = data + pos_;
+    const char* special = detail::find_string_special(run, end);
+    if (valid_utf8 && !detail::is_valid_utf8(run, special)) valid_utf8 = false;
+    out.append(run, special);
+    pos_ = static_cast<std::size_t>(special - data);
+    if (special == end) return fail_at_end("EOF while parsing a string");
+    if (*special == '"') {
+      ++pos_;
+      if (!valid_utf8) return fail("invalid unicode code point", pos_);
+      return true;
+    }
+    if (*special != '\\') {
+      return fail_at_char("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    ++pos_;
+    if (!parse_escape(&out)) return false;
+  }
+}
+
+bool Parser::skip_string() {
+  ++pos_;
+  const char* const data = text_.data();
+  const char* const end = data + text_.size();
+  for (;;) {
+    const char* special = detail::find_string_special(data + pos_, end);
+    pos_ = static_cast<std::size_t>(special - data);
+    if (special == end) return fail_at_end("EOF while parsing a string");
+    if (*special == '"') {
+      ++pos_;
+      return true;
+    }
+    if (*special != '\\') {
+      return fail_at_char("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+    ++pos_;
+    if (!parse_escape(nullptr)) return false;
+  }
+}
+
+// ---- numbers ----------------------------------------------------------------------------------
+
+bool Parser::parse_number(Number& out) {
+  const std::size_t start = pos_;
+  const bool negative = peek() == '-';
+  if (negative) ++pos_;
+  if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a value");
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (is_digit(peek())) return fail_at_char("invalid number");
+  } else if (is_digit(peek())) {
+    while (is_digit(peek())) ++pos_;
+  } else {
+    return fail_at_char("invalid number");
+  }
+  const std::size_t integer_end = pos_;
+  bool floating = false;
+  if (peek() == '.') {
+    ++pos_;
+    if (!is_digit(peek())) {
+      return peek() < 0 ? fail_at_end("EOF while parsing a value") : fail_at_char("invalid number");
+    }
+    while (is_digit(peek())) ++pos_;
+    floating = true;
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    ++pos_;
+    if (peek() == '+' || peek() == '-') ++pos_;
+    if (!is_digit(peek())) {
+      return peek() < 0 ? fail_at_end("EOF while parsing a value") : fail_at_char("invalid number");
+    }
+    while (is_digit(peek())) ++pos_;
+    floating = true;
+  }
+
+  if (!floating) {
+    // Integers held exactly when they fit; -0 and everything beyond falls through to double.
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    for (std::size_t i = start + (negative ? 1 : 0); i < integer_end; ++i) {
+      const auto digit = static_cast<std::uint64_t>(text_[i] - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+        overflow = true;
+        break;
+      }
+      magnitude = magnitude * 10 + digit;
+    }
+    if (!overflow && !negative) {
+      out.kind = Number::Kind::unsigned_integer;
+      out.u = magnitude;
+      return true;
+    }
+    constexpr std::uint64_t kMostNegative = std::uint64_t{1} << 63;
+    if (!overflow && negative && magnitude != 0 && magnitude <= kMostNegative) {
+      out.kind = Number::Kind::signed_integer;
+      out.i = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
+                                         : -static_cast<std::int64_t>(magnitude);
+      return true;
+    }
+  }
+  const std::string literal(text_.substr(start, pos_ - start));
+  errno = 0;
+  const double value = std::strtod(literal.c_str(), nullptr);
+  if (std::isinf(value)) return fail("number out of range", pos_);
+  out.kind = Number::Kind::floating;
+  out.f = value;
+  return true;
+}
+
+// ---- field kinds ------------------------------------------------------------------------------
+
+bool Parser::read_string(std::string& out) {
+  skip_white_space();
+  if (peek() != '"') return mismatch("a string");
+  return parse_string(out);
+}
+
+bool Parser::read_optional_string(std::optional<std::string>& out) {
+  skip_white_space();
+  if (peek() == 'n') {
+    out.reset();
+    return parse_ident("null");
+  }
+  std::string text;
+  if (!read_string(text)) return false;
+  out = std::move(text);
+  return true;
+}
+
+bool Parser::read_u64(std::uint64_t& out) {
+  skip_white_space();
+  if (peek() != '-' && !is_digit(peek())) return mismatch("u64");
+  Number n;
+  if (!parse_number(n)) return false;
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      out = n.u;
+      return true;
+    case Number::Kind::signed_integer:
+      return fail("invalid value: " + n.found_text() + ", expected u64", pos_);
+    case Number::Kind::floating:
+      break;
+  }
+  return fail_type(n.found_text(), "u64", pos_);
+}
+
+bool Parser::read_i32(std::int32_t& out) {
+  skip_white_space();
+  if (peek() != '-' && !is_digit(peek())) return mismatch("i32");
+  Number n;
+  if (!parse_number(n)) return false;
+  constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+  switch (n.kind) {
+    case Number::Kind::unsigned_integer:
+      if (n.u > static_cast<std::uint64_t>(kMax)) break;
+      out = static_cast<std::int32_t>(n.u);
+      return true;
+    case Number::Kind::signed_integer:
+      if (n.i < kMin) break;
+      out = static_cast<std::int32_t>(n.i);
+      return true;
+    case Number::Kind::floating:
+      return fail_type(n.found_text(), "i32", pos_);
+  }
+  return fail("invalid value: " + n.found_text() + ", expected i32", pos_);
+}
+
+bool Parser::read_bool(bool& out) {
+  skip_white_space();
+  if (peek() == 't') {
+    out = true;
+    return parse_ident("true");
+  }
+  if (peek() == 'f') {
+    out = false;
+    return parse_ident("false");
+  }
+  return mismatch("a boolean");
+}
+
+// ---- free values ------------------------------------------------------------------------------
+
+bool Parser::read_value(Value& out) {
+  skip_white_space();
+  const int c = peek();
+  switch (c) {
+    case -1:
+      return fail_at_end("EOF while parsing a value");
+    case 'n':
+      out = Value(nullptr);
+      return parse_ident("null");
+    case 't':
+      out = Value(true);
+      return parse_ident("true");
+    case 'f':
+      out = Value(false);
+      return parse_ident("false");
+    case '"': {
+      std::string s;
+      if (!parse_string(s)) return false;
+      out = Value(std::move(s));
+      return true;
+    }
+    case '[':
+      return read_array_value(out);
+    case '{':
+      return read_object_value(out);
+    default:
+      break;
+  }
+  if (c == '-' || is_digit(c)) {
+    Number n;
+    if (!parse_number(n)) return false;
+    out = n.to_value();
+    return true;
+  }
+  return fail_at_char("expected value");
+}
+
+bool Parser::read_array_value(Value& out) {
+  Array elements;
+  if (!begin_list()) return false;
+  bool more = false;
+  while (next_element(more) && more) {
+    elements.emplace_back();
+    if (!read_value(elements.back())) return false;
+  }
+  if (failed_ || !end_list()) return false;
+  out = Value(std::move(elements));
+  return true;
+}
+
+bool Parser::read_object_value(Value& out) {
+  if (!enter()) return false;
+  std::vector<std::pair<std::string, Value>> members;
+  for (bool first = true;; first = false) {
+    skip_white_space();
+    int c = peek();
+    if (!first && c == ',') {
+      ++pos_;
+      skip_white_space();
+      c = peek();
+      if (c == '}') return fail_at_char("trailing comma");
+      if (c < 0) return fail_at_end("EOF while parsing a value");
+    } else if (c == '}') {
+      break;
+    } else if (c < 0) {
+      return fail_at_end("EOF while parsing an object");
+    } else if (!first) {
+      return fail_at_char("expected `,` or `}`");
+    }
+    if (c != '"') return fail_at_char("key must be a string");
+    members.emplace_back();
+    if (!parse_string(members.back().first)) return false;
+    skip_white_space();
+    if (peek() < 0) return fail_at_end("EOF while parsing an object");
+    if (peek() != ':') return fail_at_char("expected `:`");
+    ++pos_;
+    if (!read_value(members.back().second)) return false;
+  }
+  ++pos_;
+  leave();
+  out = Value(make_object(std::move(members)));
+  return true;
+}
+
+// An explicit stack instead of recursion: a skipped value has no nesting limit, and a deep one
+// must not exhaust the call stack.
+bool Parser::skip_value() {
+  std::vector<char> open;  // the closing bracket of every container entered
+  bool value_due = true;
+  for (;;) {
+    skip_white_space();
+    int c = peek();
+    if (value_due) {
+      switch (c) {
+        case -1: return fail_at_end("EOF while parsing a value");
+        case 'n': if (!parse_ident("null")) return false; break;
+        case 't': if (!parse_ident("true")) return false; break;
+        case 'f': if (!parse_ident("false")) return false; break;
+        case '"': if (!skip_string()) return false; break;
+        case '[':
+        case '{': {
+          ++pos_;
+          open.push_back(c == '[' ? ']' : '}');
+          skip_white_space();
+          if (peek() == open.back()) {
+            ++pos_;
+            open.pop_back();
+            break;
+          }
+          if (peek() < 0) {
+            return fail_at_end(c == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+          }
+          if (c == '[') continue;  // the first element is due
+          value_due = false;       // the first key is due
+          goto member_key;
+        }
+        default: {
+          if (c != '-' && !is_digit(c)) return fail_at_char("expected value");
+          Number n;
+          if (!parse_number(n)) return false;
+        }
+      }
+    }
+    // After a value: close containers or move on to the next element or member.
+    for (;;) {
+      if (open.empty()) return true;
+      skip_white_space();
+      c = peek();
+      const bool in_list = open.back() == ']';
+      if (c == open.back()) {
+        ++pos_;
+        open.pop_back();
+        continue;
+      }
+      if (c < 0) return fail_at_end(in_list ? "EOF while parsing a list" : "EOF while parsing an object");
+      if (c != ',') return fail_at_char(in_list ? "expected `,` or `]`" : "expected `,` or `}`");
+      ++pos_;
+      skip_white_space();
+      c = peek();
+      if (c == open.back()) return fail_at_char("trailing comma");
+      if (c < 0) return fail_at_end("EOF while parsing a value");
+      break;
+    }
+    value_due = true;
+    if (open.back() == ']') continue;
+  member_key:
+    skip_white_space();
+    if (peek() != '"') return fail_at_char("key must be a string");
+    if (!skip_string()) return false;
+    skip_white_space();
+    if (peek() < 0) return fail_at_end("EOF while parsing an object");
+    if (peek() != ':') return fail_at_char("expected `:`");
+    ++pos_;
+    value_due = true;
+  }
+}
+
+}  // namespace jsonrec

@@ -1,0 +1,136 @@
+// Writing: layouts, string escapes, numbers and records.
+#include "json_records/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "json_records/record.hpp"
+#include "test_records.hpp"
+
+namespace {
+
+TEST(FloatingPointForm, ShortestDigitsInPlainOrExponentNotation) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {1.0, "1.0"},
+      {1000.0, "1000.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {0.00001, "0.00001"},
+      {0.000012, "0.000012"},
+      {0.000001, "1e-6"},
+      {1e15, "1000000000000000.0"},
+      {1.5e15, "1500000000000000.0"},
+      {1e16, "1e+16"},
+      {18446744073709551616.0, "1.8446744073709552e+19"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-1.25e-7, "-1.25e-7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(jsonrec::format_double(c.value), c.text);
+  }
+}
+
+TEST(Writer, EscapesOnlyQuoteBackslashAndControlBytes) {
+  std::string out;
+  jsonrec::append_quoted(out, std::string("\"\\\b\t\n\f\r\x01\x1f/\x7f\xC3\xA9 ok", 16));
+  EXPECT_EQ(out, "\"\\\"\\\\\\b\\t\\n\\f\\r\\u0001\\u001f/\x7f\xC3\xA9 ok\"");
+  out.clear();
+  jsonrec::append_quoted(out, std::string("a\0b", 3));
+  EXPECT_EQ(out, "\"a\\u0000b\"");
+}
+
+TEST(Writer, PrettyLayoutIndentsByTwoAndWritesEmptyContainersShort) {
+  auto value = jsonrec::read_json<jsonrec::Value>(
+      R"({"b":[1,{"x":null},[]],"a":{},"c":"s","d":-5,"e":true,"f":2.50})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::pretty),
+            "{\n"
+            "  \"a\": {},\n"
+            "  \"b\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"x\": null\n"
+            "    },\n"
+            "    []\n"
+            "  ],\n"
+            "  \"c\": \"s\",\n"
+            "  \"d\": -5,\n"
+            "  \"e\": true,\n"
+            "  \"f\": 2.5\n"
+            "}");
+  EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact),
+            R"({"a":{},"b":[1,{"x":null},[]],"c":"s","d":-5,"e":true,"f":2.5})");
+}
+
+TEST(Writer, FreeValuesAreRewrittenInTheirHeldForm) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {R"({"b":1,"a":1.50})", R"({"a":1.5,"b":1})"},
+      {R"({"b":1,"a":2,"a":3})", R"({"a":3,"b":1})"},
+      {R"("\u00e9\/")", "\"\xC3\xA9/\""},
+      {"1e3", "1000.0"},
+      {"-0", "-0.0"},
+      {"-0.0", "-0.0"},
+      {"10000000000000000", "10000000000000000"},
+      {"1e16", "1e+16"},
+      {"18446744073709551616", "1.8446744073709552e+19"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {" [ 1 , \"x\" ] ", R"([1,"x"])"},
+      {R"({"k":{"z":1,"y":{"b":2,"a":1}}})", R"({"k":{"y":{"a":1,"b":2},"z":1}})"},
+      {R"({"\u00e9":1,"e":2,"E":3})", "{\"E\":3,\"e\":2,\"\xC3\xA9\":1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto value = jsonrec::read_json<jsonrec::Value>(c.in);
+    ASSERT_TRUE(value) << value.error().display();
+    EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact), c.out);
+  }
+}
+
+TEST(Writer, NonFiniteNumbersAreWrittenAsNull) {
+  jsonrec::Value v(jsonrec::Array{jsonrec::Value(std::nan("")),
+                                  jsonrec::Value(std::numeric_limits<double>::infinity())});
+  EXPECT_EQ(jsonrec::to_json(v, jsonrec::Layout::compact), "[null,null]");
+}
+
+TEST(Writer, RecordsWriteEveryDeclaredKeyInOrderAndAbsentAsNull) {
+  jsonrec_test::Signal signal;
+  signal.payload = jsonrec::Value(jsonrec::make_object({{"b", jsonrec::Value(std::uint64_t{1})},
+                                                        {"a", jsonrec::Value("x")}}));
+  EXPECT_EQ(jsonrec::to_json_text(signal, jsonrec::Layout::compact),
+            R"({"to":null,"payload":{"a":"x","b":1}})");
+  jsonrec_test::Single single{{{"p", "r", "t"}}};
+  EXPECT_EQ(jsonrec::to_json_text(single, jsonrec::Layout::pretty),
+            "{\n  \"joins\": [\n    {\n      \"participant_id\": \"p\",\n      \"role\": \"r\",\n"
+            "      \"token\": \"t\"\n    }\n  ]\n}");
+  jsonrec_test::Numbers numbers{18446744073709551615ULL, -7, true};
+  EXPECT_EQ(jsonrec::to_json_text(numbers, jsonrec::Layout::compact),
+            R"({"size":18446744073709551615,"amount":-7,"flag":true})");
+  EXPECT_EQ(jsonrec::to_json_text(jsonrec_test::Single{}, jsonrec::Layout::pretty),
+            "{\n  \"joins\": []\n}");
+}
+
+TEST(Value, FindLooksUpObjectMembersByKey) {
+  auto value = jsonrec::read_json<jsonrec::Value>(R"({"dataBase64":"QQ==","fileName":7})");
+  ASSERT_TRUE(value);
+  ASSERT_NE(value->find("dataBase64"), nullptr);
+  EXPECT_EQ(*value->find("dataBase64")->as_string(), "QQ==");
+  EXPECT_EQ(value->find("fileName")->as_string(), nullptr);
+  EXPECT_EQ(value->find("missing"), nullptr);
+  EXPECT_EQ(jsonrec::Value("text").find("x"), nullptr);
+}
+
+}  // namespace
