@@ -1,0 +1,16 @@
+// The text the console writes on the standard error stream for a failed run.
+#pragma once
+
+#include <string>
+
+#include "error.hpp"
+
+namespace console {
+
+// "Error: {message}\n", then, when there are causes, "\nCaused by:\n" and one line per cause,
+// outermost first. A single cause is indented by four blanks; several are numbered from 0, the
+// number right-aligned in five characters and followed by ": ". A cause's further lines are
+// indented to line up with its first (four blanks for a single cause, seven for several).
+[[nodiscard]] std::string format_error_report(const Error& error);
+
+}  // namespace console
