@@ -11,8 +11,6 @@
 namespace relay {
 namespace {
 
-using testing::make_grant_token;
-
 constexpr const char* kSecret = "grant-secret";
 
 std::string token_for(const std::string& role, const std::string& expires_at) {

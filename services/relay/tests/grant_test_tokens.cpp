@@ -8,7 +8,7 @@
 #include "base64url.hpp"
 #include "hmac_sha256.hpp"
 
-namespace relay::testing {
+namespace relay {
 
 std::string grant_signature(std::string_view secret, std::string_view payload_part) {
   const auto digest = hmac_sha256(secret, payload_part);
@@ -29,4 +29,4 @@ std::string make_grant_token(std::string_view secret, const SessionGrantClaims& 
   return make_grant_token(secret, jsonrec::to_json_text(claims, jsonrec::Layout::compact));
 }
 
-}  // namespace relay::testing
+}  // namespace relay

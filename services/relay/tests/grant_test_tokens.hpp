@@ -6,7 +6,7 @@
 
 #include "grant_claims.hpp"
 
-namespace relay::testing {
+namespace relay {
 
 // The signature part for `payload_part` under `secret`: unpadded base64url of HMAC-SHA-256.
 std::string grant_signature(std::string_view secret, std::string_view payload_part);
@@ -20,4 +20,4 @@ std::string make_grant_token(std::string_view secret, std::string_view claims_js
 // A correctly signed token carrying `claims` written as compact JSON.
 std::string make_grant_token(std::string_view secret, const SessionGrantClaims& claims);
 
-}  // namespace relay::testing
+}  // namespace relay

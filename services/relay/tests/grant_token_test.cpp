@@ -21,9 +21,6 @@
 namespace relay {
 namespace {
 
-using testing::make_grant_token;
-using testing::sign_payload_part;
-
 constexpr const char* kSecret = "grant-secret";
 
 // Claims for session s1, participant p1 and role technician.
@@ -45,8 +42,8 @@ class GrantTokenTest : public ::testing::Test {
             }};
   }
 
-  GrantResult verify(const std::string& token, std::string_view role = "technician") {
-    return verify_grant(environment(), token, "s1", "p1", role);
+  GrantResult verify(const std::string& token) {
+    return verify_grant(environment(), token, "s1", "p1", "technician");
   }
 
   static UtcInstant at(std::string_view rfc3339) { return *parse_rfc3339(rfc3339); }
