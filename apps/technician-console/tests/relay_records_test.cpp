@@ -373,7 +373,7 @@ TEST(RelayRecordReading, OneBadSignalAmongFiveHundredFailsTheWholeReply) {
                                            std::to_string(bad + 13));
 }
 
-// A reply whose one signal carries `payload_text`, and the byte count before that payload.
+// A reply of one signal split around its payload; the payload starts right after `prefix`.
 struct NestingCase {
   const char* reply;
   std::string prefix;
