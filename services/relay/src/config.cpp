@@ -18,15 +18,6 @@ namespace relay {
 
 namespace {
 
-// An environment variable's value; nothing when it is unset or not valid UTF-8.
-std::optional<std::string> environment_text(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  if (value == nullptr) return std::nullopt;
-  std::string text(value);
-  if (!is_valid_utf8(text)) return std::nullopt;
-  return text;
-}
-
 // The whole content of the file at `path`, or the system's description of why it cannot be
 // read.
 tl::expected<std::string, std::string> read_whole_file(const std::string& path) {
@@ -51,9 +42,17 @@ tl::expected<std::string, std::string> read_whole_file(const std::string& path) 
 
 }  // namespace
 
+std::optional<std::string> environment_value(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  std::string text(value);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
 std::optional<std::string> config_value(std::string_view name) {
   const std::string file_name = std::string(name) + "_FILE";
-  if (const auto path = environment_text(file_name)) {
+  if (const auto path = environment_value(file_name)) {
     auto content = read_whole_file(*path);
     if (content && !is_valid_utf8(*content)) {
       content = tl::unexpected(std::string("stream did not contain valid UTF-8"));
@@ -63,7 +62,7 @@ std::optional<std::string> config_value(std::string_view name) {
     }
     return std::string(trim_trailing_white_space(*content));
   }
-  return environment_text(std::string(name));
+  return environment_value(name);
 }
 
 }  // namespace relay

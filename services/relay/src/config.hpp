@@ -15,4 +15,8 @@ namespace relay {
 // - nothing when NAME is unset or not valid UTF-8.
 std::optional<std::string> config_value(std::string_view name);
 
+// The plain environment variable `name` exactly as set; nothing when it is unset or not valid
+// UTF-8. No file form.
+std::optional<std::string> environment_value(std::string_view name);
+
 }  // namespace relay

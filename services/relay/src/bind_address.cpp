@@ -1,0 +1,38 @@
+// The listen address text: a host name or IP address (IPv6 in brackets), a colon and a port.
+#include "bind_address.hpp"
+
+#include <charconv>
+#include <system_error>
+
+namespace relay {
+
+namespace {
+
+[[nodiscard]] tl::expected<std::uint16_t, std::string> parse_port(std::string_view text) {
+  std::uint16_t port = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, port);
+  if (text.empty() || error != std::errc() || stop != end) {
+    return tl::unexpected(std::string("invalid port value"));
+  }
+  return port;
+}
+
+}  // namespace
+
+tl::expected<BindTarget, std::string> parse_bind_text(std::string_view text) {
+  const std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) {
+    return tl::unexpected(std::string("invalid socket address"));
+  }
+  std::string_view host = text.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  if (host.empty()) return tl::unexpected(std::string("invalid socket address"));
+  auto port = parse_port(text.substr(colon + 1));
+  if (!port) return tl::unexpected(port.error());
+  return BindTarget{std::string(host), *port};
+}
+
+}  // namespace relay

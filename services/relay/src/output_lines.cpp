@@ -1,0 +1,45 @@
+// Printing whole lines on the standard streams, each written out at once.
+#include "output_lines.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "fatal.hpp"
+
+namespace relay {
+
+namespace {
+
+// Writes `line` and a line feed to `fd` in as many writes as it takes; 0 on success, else the
+// errno of the failed write.
+int write_line(int fd, std::string_view line) {
+  std::string text(line);
+  text.push_back('\n');
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void print_line(std::string_view line) {
+  if (const int error = write_line(STDOUT_FILENO, line)) {
+    fatal(std::string("failed printing to stdout: ") + std::strerror(error));
+  }
+}
+
+void print_error_line(std::string_view line) {
+  if (const int error = write_line(STDERR_FILENO, line)) {
+    fatal(std::string("failed printing to stderr: ") + std::strerror(error));
+  }
+}
+
+}  // namespace relay

@@ -1,0 +1,15 @@
+// Printing whole lines on the standard streams, each written out at once.
+#pragma once
+
+#include <string_view>
+
+namespace relay {
+
+// Writes `line` and a line feed to standard output, unbuffered, so that a reader on a pipe sees
+// it at once. A write error (a closed pipe included) is fatal.
+void print_line(std::string_view line);
+
+// The same on standard error.
+void print_error_line(std::string_view line);
+
+}  // namespace relay

@@ -1,0 +1,38 @@
+// The relay's run from start to the end of its request loop.
+#include "relay_startup.hpp"
+
+#include <csignal>
+#include <optional>
+#include <utility>
+
+#include "callback_settings.hpp"
+#include "config.hpp"
+#include "fatal.hpp"
+#include "http_server.hpp"
+#include "output_lines.hpp"
+#include "router.hpp"
+#include "session_store.hpp"
+
+namespace relay {
+
+std::string configured_bind_text() {
+  return environment_value("RELAY_BIND").value_or(std::string(kDefaultBind));
+}
+
+int run_relay() {
+  // A reader that closes its end of a pipe, or a client that goes away, must show up as EPIPE
+  // on the write instead of ending the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::string bind_text = configured_bind_text();
+  auto server = start_http_server(bind_text);
+  if (!server) fatal("relay should bind to requested address: " + server.error());
+  SessionStore store;
+  const std::optional<CallbackConfig> callbacks = decide_callbacks();
+  print_line("imbrix listening on " + bind_text);
+  while (std::optional<HttpRequest> request = (*server)->next_request()) {
+    route_request(std::move(*request), store, callbacks ? &*callbacks : nullptr);
+  }
+  return 0;
+}
+
+}  // namespace relay

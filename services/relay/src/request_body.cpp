@@ -1,0 +1,20 @@
+// Reading a request body as the route's request record.
+#include "request_body.hpp"
+
+#include "utf8.hpp"
+
+namespace relay {
+
+tl::expected<std::string_view, std::string> request_body_text(const HttpRequest& request) {
+  if (!is_valid_utf8(request.body)) {
+    return tl::unexpected(
+        std::string("unable to read request body: stream did not contain valid UTF-8"));
+  }
+  return std::string_view(request.body);
+}
+
+tl::expected<JoinSessionRequest, std::string> read_join_request(const HttpRequest& request) {
+  return read_request_body(request, read_join_session_request);
+}
+
+}  // namespace relay

@@ -1,0 +1,33 @@
+// The hand-over of complete requests from the I/O threads to the main thread, in arrival order.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "http_request.hpp"
+
+namespace relay {
+
+// Safe for any number of pushing threads and one popping thread. Unbounded: a request waits
+// here as long as the requests before it take.
+class RequestQueue {
+ public:
+  // Appends `request`; a closed queue drops it (its connection then just waits to be closed).
+  void push(HttpRequest request);
+
+  // Blocks until a request is queued and returns the oldest; nothing once the queue is closed.
+  std::optional<HttpRequest> pop();
+
+  // Ends the hand-over for good: every pop, waiting or later, gives nothing.
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<HttpRequest> requests_;  // guarded by mutex_
+  bool closed_ = false;               // guarded by mutex_
+};
+
+}  // namespace relay

@@ -1,0 +1,50 @@
+// The routes that work on the store as a whole: create a session and list them all.
+#include "session_routes.hpp"
+
+#include <utility>
+
+#include "record_replies.hpp"
+#include "replies.hpp"
+#include "request_body.hpp"
+#include "timestamp.hpp"
+
+namespace relay {
+
+namespace {
+
+RelaySession new_session(CreateSessionRequest body) {
+  RelaySession session;
+  session.session_id = std::move(body.session_id);
+  session.technician_id = std::move(body.technician_id);
+  session.device_id = std::move(body.device_id);
+  session.customer_id = std::move(body.customer_id);
+  session.created_at = current_timestamp();
+  return session;
+}
+
+}  // namespace
+
+void handle_create_session(HttpRequest& request, SessionStore& store) {
+  auto body = read_request_body(request, read_create_session_request);
+  if (!body) return respond_error(request, kStatusBadRequest, body.error());
+  auto lock = lock_session_store(store);
+  SessionMap& sessions = lock.sessions();
+  auto found = sessions.find(body->session_id);
+  if (found == sessions.end()) {
+    std::string key = body->session_id;
+    found = sessions.emplace(std::move(key), new_session(std::move(*body))).first;
+  }
+  respond_session(request, clone_session(found->second));
+}
+
+void handle_list_sessions(HttpRequest& request, SessionStore& store) {
+  RelaySessionList list;
+  {
+    auto lock = lock_session_store(store);
+    list.sessions.reserve(lock.sessions().size());
+    for (const auto& entry : lock.sessions()) list.sessions.push_back(clone_session(entry.second));
+  }
+  respond_ok(request, list);
+}
+
+}  // namespace relay
