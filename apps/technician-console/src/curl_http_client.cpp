@@ -112,10 +112,18 @@ Result<void> parse_url(UrlHandle& handle, const std::string& url) {
   return {};
 }
 
-// The library's reasons for `code`: its general text, then the transfer's own detail if any.
-std::vector<std::string> curl_reasons(CURLcode code, const char* detail) {
+// The reasons for a failed transfer, general first: the library's text for `code`, its detail
+// for this transfer, and for a failed connect the operating system's error, which the detail
+// leaves out. (The recorded system error survives from earlier transfers, so it is only trusted
+// where this transfer must have set it.)
+std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char* detail) {
   std::vector<std::string> reasons{curl_easy_strerror(code)};
   if (detail[0] != '\0' && reasons.front() != detail) reasons.emplace_back(detail);
+  long os_errno = 0;
+  if (code == CURLE_COULDNT_CONNECT &&
+      curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
+    reasons.push_back(os_error_text(static_cast<int>(os_errno)));
+  }
   return reasons;
 }
 
@@ -207,18 +215,14 @@ Result<HttpReply> CurlHttpClient::finish(const HttpRequest& request, CURLcode co
     return HttpReply{request.url, status, std::move(transfer.body)};
   }
   if (!transfer.head_done) {
-    std::vector<std::string> causes{"error sending request for url (" + request.url + ")"};
-    if (timed_out) {
-      causes.emplace_back("operation timed out");
-    } else {
-      for (std::string& reason : curl_reasons(code, error_detail_)) causes.push_back(reason);
-    }
-    Error error = make_error(std::move(causes.front()), {causes.begin() + 1, causes.end()});
-    return tl::unexpected(std::move(error));
+    std::vector<std::string> reasons = timed_out ? std::vector<std::string>{"operation timed out"}
+                                                 : failure_reasons(handle_, code, error_detail_);
+    return tl::unexpected(
+        make_error("error sending request for url (" + request.url + ")", std::move(reasons)));
   }
   Error body_error = timed_out ? make_error("operation timed out")
                                : make_error("request or response body error",
-                                            curl_reasons(code, error_detail_));
+                                            failure_reasons(handle_, code, error_detail_));
   return HttpReply{request.url, transfer.status,
                    tl::unexpected(with_context(std::move(body_error),
                                                "error decoding response body"))};

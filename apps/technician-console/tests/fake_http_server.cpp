@@ -96,9 +96,17 @@ FakeResponse redirect(std::string location, int status) {
   return reply(status, "", {{"Location", std::move(location)}});
 }
 
-FakeResponse close_without_reply() { return FakeResponse{FakeAction::close_without_reply}; }
+FakeResponse close_without_reply() {
+  FakeResponse response;
+  response.action = FakeAction::close_without_reply;
+  return response;
+}
 
-FakeResponse never_reply() { return FakeResponse{FakeAction::never_reply}; }
+FakeResponse never_reply() {
+  FakeResponse response;
+  response.action = FakeAction::never_reply;
+  return response;
+}
 
 FakeResponse stall_body(int status, std::string sent_part, std::size_t declared_length) {
   return FakeResponse{FakeAction::stall_body, status, {}, std::move(sent_part), declared_length};
