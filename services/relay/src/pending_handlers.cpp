@@ -13,14 +13,6 @@ void answer_route_not_found(HttpRequest& request) {
 
 }  // namespace
 
-void handle_join(HttpRequest& request, SessionStore&, const CallbackConfig*, std::string_view) {
-  answer_route_not_found(request);
-}
-
-void handle_leave(HttpRequest& request, SessionStore&, const CallbackConfig*, std::string_view) {
-  answer_route_not_found(request);
-}
-
 void handle_list_transfers(HttpRequest& request, SessionStore&, std::string_view) {
   answer_route_not_found(request);
 }
