@@ -1,0 +1,74 @@
+// The signal routes: post a signal into a session's stream, and poll the stream.
+#include "session_route_handlers.hpp"
+
+#include <deque>
+#include <utility>
+
+#include "api_records.hpp"
+#include "grant_capability.hpp"
+#include "grant_roles.hpp"
+#include "record_replies.hpp"
+#include "replies.hpp"
+#include "request_body.hpp"
+#include "signal_kind.hpp"
+#include "signal_poll.hpp"
+#include "signal_stream.hpp"
+#include "timestamp.hpp"
+
+namespace relay {
+
+namespace {
+
+// The signal as the body gives it; append_signal numbers it.
+RelaySignal signal_from_body(CreateSignalRequest body) {
+  RelaySignal signal;
+  signal.from_participant_id = std::move(body.from_participant_id);
+  signal.to_participant_id = std::move(body.to_participant_id);
+  signal.kind = std::move(body.kind);
+  signal.payload = std::move(body.payload);
+  signal.created_at = current_timestamp();
+  return signal;
+}
+
+}  // namespace
+
+// The grant and capability are checked before the lock is taken and the session looked up, so
+// an unknown session answers 401 for a failing grant and 404 only for a valid one.
+void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_view session_id) {
+  auto body = read_request_body(request, read_create_signal_request);
+  if (!body) return respond_error(request, kStatusBadRequest, body.error());
+  if (is_blank_signal_kind(body->kind)) {
+    return respond_error(request, kStatusBadRequest, "signal kind is required");
+  }
+  const auto claims = verify_signal_grant(body->token, session_id, body->from_participant_id);
+  if (!claims) return respond_error(request, kStatusUnauthorized, claims.error());
+  const auto allowed = require_capability(claims->capabilities, signal_capability(body->kind));
+  if (!allowed) return respond_error(request, kStatusUnauthorized, allowed.error());
+  std::deque<RelaySignal> signals;
+  {
+    auto lock = lock_session_store(store);
+    RelaySession* session = lock.find(session_id);
+    if (!session) return respond_error(request, kStatusNotFound, "session not found");
+    append_signal(*session, signal_from_body(std::move(*body)));
+    signals = session->signals;
+  }
+  respond_signal_list(request, signals);
+}
+
+void handle_poll_signals(HttpRequest& request, SessionStore& store, std::string_view session_id,
+                         std::optional<std::string_view> query) {
+  const PollQuery poll = read_poll_query(query);
+  SignalPollResponse response;
+  {
+    auto lock = lock_session_store(store);
+    const RelaySession* session = lock.find(session_id);
+    if (!session) return respond_error(request, kStatusNotFound, "session not found");
+    response.signals = signals_after(session->signals, poll.after, [&](const RelaySignal& s) {
+      return passes_poll_filter(s, poll.participant);
+    });
+    response.next_sequence = session->next_sequence;
+  }
+  respond_ok(request, response);
+}
+
+}  // namespace relay
