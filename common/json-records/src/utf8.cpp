@@ -1,5 +1,8 @@
 // UTF-8 validation with an ASCII fast path.
 #include <cstring>
+#include <string_view>
+
+#include "json_records/utf8.hpp"
 
 #include "scan.hpp"
 
@@ -48,3 +51,11 @@ bool is_valid_utf8(const char* p, const char* end) {
 }
 
 }  // namespace jsonrec::detail
+
+namespace jsonrec {
+
+bool is_valid_utf8(std::string_view bytes) {
+  return detail::is_valid_utf8(bytes.data(), bytes.data() + bytes.size());
+}
+
+}  // namespace jsonrec

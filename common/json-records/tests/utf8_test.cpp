@@ -1,0 +1,35 @@
+// UTF-8 well-formedness.
+#include "json_records/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Utf8, AcceptsWellFormedAndRefusesMalformedSequences) {
+  const struct {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii text, long enough for the eight-byte path", true},
+      {"\xC3\xA9", true},                  // é
+      {"\xE2\x88\x92", true},              // minus sign
+      {"\xF0\x9F\x98\x80", true},          // an emoji
+      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
+      {"\xC0\xAF", false},                 // overlong '/'
+      {"\xE0\x80\xAF", false},             // overlong
+      {"\xED\xA0\x80", false},             // a surrogate
+      {"\xF4\x90\x80\x80", false},         // above U+10FFFF
+      {"\xC3", false},                     // truncated
+      {"abcdefgh\xFF", false},             // after the fast path
+      {"\x80", false},                     // a lone continuation byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(jsonrec::is_valid_utf8(c.bytes), c.valid);
+  }
+}
+
+}  // namespace
