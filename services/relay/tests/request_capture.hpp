@@ -1,0 +1,31 @@
+// Building requests in memory and capturing the replies the relay writes to them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "http_request.hpp"
+
+namespace relay {
+
+// Every reply written to the requests made by one capture, in order.
+struct ReplyCapture {
+  std::shared_ptr<std::vector<HttpReply>> replies = std::make_shared<std::vector<HttpReply>>();
+
+  HttpRequest request(std::string_view method, std::string_view target,
+                      std::string_view body = {}) const {
+    HttpRequest made;
+    made.method = std::string(method);
+    made.target = std::string(target);
+    made.body = std::string(body);
+    made.respond = [replies = replies](HttpReply reply) { replies->push_back(std::move(reply)); };
+    return made;
+  }
+
+  std::size_t count() const { return replies->size(); }
+  const HttpReply& last() const { return replies->back(); }
+};
+
+}  // namespace relay
