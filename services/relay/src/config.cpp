@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include <json_records/utf8.hpp>
 #include <tl/expected.hpp>
 
 #include "fatal.hpp"
@@ -46,7 +47,7 @@ std::optional<std::string> environment_value(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   std::string text(value);
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!jsonrec::is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -54,7 +55,7 @@ std::optional<std::string> config_value(std::string_view name) {
   const std::string file_name = std::string(name) + "_FILE";
   if (const auto path = environment_value(file_name)) {
     auto content = read_whole_file(*path);
-    if (content && !is_valid_utf8(*content)) {
+    if (content && !jsonrec::is_valid_utf8(*content)) {
       content = tl::unexpected(std::string("stream did not contain valid UTF-8"));
     }
     if (!content) {

@@ -1,12 +1,12 @@
 // Reading a request body as the route's request record.
 #include "request_body.hpp"
 
-#include "utf8.hpp"
+#include <json_records/utf8.hpp>
 
 namespace relay {
 
 tl::expected<std::string_view, std::string> request_body_text(const HttpRequest& request) {
-  if (!is_valid_utf8(request.body)) {
+  if (!jsonrec::is_valid_utf8(request.body)) {
     return tl::unexpected(
         std::string("unable to read request body: stream did not contain valid UTF-8"));
   }

@@ -1,36 +1,12 @@
-// Checking and trimming UTF-8 text.
+// Trimming Unicode white space from UTF-8 text.
 #include "utf8.hpp"
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 
 namespace relay {
 
 namespace {
-
-// Length of the sequence that starts with `lead`, or 0 when `lead` cannot start one.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The second byte's range narrows for leads that could otherwise encode overlong forms,
-// surrogates or values above U+10FFFF.
-bool second_byte_fits(unsigned char lead, unsigned char second) {
-  switch (lead) {
-    case 0xE0: return second >= 0xA0 && second <= 0xBF;
-    case 0xED: return second >= 0x80 && second <= 0x9F;
-    case 0xF0: return second >= 0x90 && second <= 0xBF;
-    case 0xF4: return second >= 0x80 && second <= 0x8F;
-    default: return is_continuation(second);
-  }
-}
 
 // The UTF-8 encodings of every White_Space character.
 constexpr std::array<std::string_view, 25> kWhiteSpace = {
@@ -57,23 +33,6 @@ std::size_t trailing_white_space_length(std::string_view text) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = sequence_length(lead);
-    if (length == 0 || bytes.size() - i < length) return false;
-    if (length > 1 && !second_byte_fits(lead, static_cast<unsigned char>(bytes[i + 1]))) {
-      return false;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-      if (!is_continuation(static_cast<unsigned char>(bytes[i + k]))) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 std::string_view trim_trailing_white_space(std::string_view text) {
   while (const std::size_t length = trailing_white_space_length(text)) {

@@ -7,34 +7,6 @@
 namespace relay {
 namespace {
 
-TEST(Utf8, ValidityFollowsTheEncodingRules) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"plain ascii", true},
-      {"\xC3\xA9", true},              // U+00E9
-      {"\xE2\x82\xAC", true},          // U+20AC
-      {"\xF0\x9F\x98\x80", true},      // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
-      {"\xFF", false},
-      {"\x80", false},                 // lone continuation
-      {"\xC3", false},                 // truncated
-      {"\xC0\xAF", false},             // overlong '/'
-      {"\xE0\x80\xAF", false},         // overlong
-      {"\xED\xA0\x80", false},         // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},     // above U+10FFFF
-      {"ok\xE2\x82", false},           // truncated at the end
-      {std::string("nul\0inside", 10), true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
-  }
-}
-
 TEST(Utf8, TrimRemovesEveryTrailingWhiteSpaceCharacterOnly) {
   struct Case {
     std::string text;
