@@ -1,0 +1,368 @@
+#include "join_leave_routes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <json_records/record.hpp>
+
+#include "callback_client.hpp"
+#include "callback_config.hpp"
+#include "fake_platform.hpp"
+#include "http_request.hpp"
+#include "join_leave_test_support.hpp"
+#include "replies.hpp"
+#include "session_route_handlers.hpp"
+#include "session_store.hpp"
+#include "timestamp.hpp"
+
+namespace relay {
+namespace {
+
+constexpr std::string_view kSecret = "grant-secret";
+constexpr std::string_view kCallbackSecret = "callback-secret";
+constexpr std::string_view kSession = "s-1";
+
+// Sets (a value) or unsets (nothing) each variable for the life of the object, then puts every
+// one back as it was.
+class ScopedEnvironment {
+ public:
+  using Settings = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  explicit ScopedEnvironment(const Settings& settings) {
+    for (const auto& [name, value] : settings) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      apply(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) apply(name, value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  static void apply(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  Settings saved_;
+};
+
+// SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
+// proxy the surrounding environment names.
+const ScopedEnvironment::Settings kTestEnvironment = {
+    {"RELAY_SESSION_SECRET", std::nullopt}, {"RELAY_SESSION_SECRET_FILE", std::nullopt},
+    {"SESSION_SECRET", std::string(kSecret)}, {"SESSION_SECRET_FILE", std::nullopt},
+    {"NO_PROXY", "127.0.0.1,localhost"},      {"no_proxy", "127.0.0.1,localhost"},
+};
+
+enum class Route { join, leave };
+
+const char* route_name(Route route) { return route == Route::join ? "join" : "leave"; }
+
+// True when `reply` is the error body for `message` stamped with a second in [before, after].
+bool is_error_reply(const HttpReply& reply, std::string_view message, std::uint64_t before,
+                    std::uint64_t after) {
+  for (std::uint64_t t = before; t <= after; ++t) {
+    if (reply.body == error_body(message, std::to_string(t))) return true;
+  }
+  return false;
+}
+
+class JoinLeaveRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform_.start());
+    auto client = build_callback_client(std::chrono::seconds(10));
+    ASSERT_TRUE(client) << client.error();
+    callbacks_ = CallbackConfig{platform_.base_url() + "/api", std::string(kCallbackSecret),
+                                *client};
+    add_session(kSession, {});
+  }
+
+  void add_session(std::string_view session_id, std::vector<RelayParticipant> participants) {
+    RelaySession session;
+    session.session_id = std::string(session_id);
+    session.technician_id = "tech-1";
+    session.device_id = "dev-1";
+    session.created_at = "1700000000";
+    session.participants = std::move(participants);
+    auto lock = lock_session_store(store_);
+    lock.sessions()[std::string(session_id)] = std::move(session);
+  }
+
+  RelaySession stored(std::string_view session_id) {
+    auto lock = lock_session_store(store_);
+    RelaySession* session = lock.find(session_id);
+    return session ? clone_session(*session) : RelaySession{};
+  }
+
+  std::size_t stored_session_count() {
+    auto lock = lock_session_store(store_);
+    return lock.sessions().size();
+  }
+
+  // Runs the route's handler on a request for `session_id` the way the router does (the id a
+  // view into the target) and returns its one reply.
+  HttpReply call(Route route, std::string_view session_id, std::string body,
+                 bool callbacks_on = true) {
+    std::vector<HttpReply> replies;
+    HttpRequest request;
+    request.method = "POST";
+    request.target = "/sessions/" + std::string(session_id) + "/" + route_name(route);
+    request.body = std::move(body);
+    request.respond = [&replies](HttpReply reply) { replies.push_back(std::move(reply)); };
+    const std::string_view id =
+        std::string_view(request.target).substr(std::string_view("/sessions/").size(),
+                                                session_id.size());
+    const CallbackConfig* callbacks = callbacks_on ? &callbacks_ : nullptr;
+    if (route == Route::join) {
+      handle_join(request, store_, callbacks, id);
+    } else {
+      handle_leave(request, store_, callbacks, id);
+    }
+    EXPECT_EQ(replies.size(), 1u);
+    return replies.empty() ? HttpReply{0, ""} : replies.back();
+  }
+
+  // The route with a valid grant for kSession, the participant and the role.
+  HttpReply granted(Route route, std::string_view participant_id, std::string_view role,
+                    bool callbacks_on = true) {
+    return call(route, kSession,
+                join_body(participant_id, role,
+                          grant_for(kSecret, kSession, participant_id, role)),
+                callbacks_on);
+  }
+
+  // The targets of the callbacks received from index `from` on, less the session's prefix.
+  std::vector<std::string> callback_routes(std::size_t from = 0) const {
+    const std::string prefix = "/api/remote/sessions/" + std::string(kSession) + "/";
+    std::vector<std::string> routes;
+    const auto requests = platform_.requests();
+    for (std::size_t i = from; i < requests.size(); ++i) {
+      const std::string& target = requests[i].target;
+      routes.push_back(target.starts_with(prefix) ? target.substr(prefix.size()) : target);
+    }
+    return routes;
+  }
+
+  ScopedEnvironment environment_{kTestEnvironment};
+  SessionStore store_;
+  FakePlatform platform_;
+  CallbackConfig callbacks_;
+};
+
+TEST(AnyParticipantConnected, CountsOnlyTheExactStatusConnected) {
+  auto entry = [](std::string status) { return RelayParticipant{"p", "r", "1", status}; };
+  struct Case {
+    std::string name;
+    std::vector<RelayParticipant> participants;
+    bool any;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"empty list", {}, false, 0},
+      {"one disconnected", {entry("disconnected")}, false, 0},
+      {"other letter case", {entry("Connected"), entry("CONNECTED")}, false, 0},
+      {"trailing blank", {entry("connected ")}, false, 0},
+      {"connected after a disconnected one", {entry("disconnected"), entry("connected")}, true, 1},
+      {"two connected", {entry("connected"), entry("connected")}, true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(any_participant_connected(c.participants), c.any);
+    EXPECT_EQ(count_connected(c.participants), c.count);
+  }
+}
+
+TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
+  add_session(kSession, {{"tech-1", "technician", "1700000001", "connected"}});
+  const std::string valid_for_nowhere = grant_for(kSecret, "nowhere", "tech-1", "technician");
+  struct Case {
+    std::string name;
+    Route route;
+    std::string session_id;
+    std::string body;
+    std::uint16_t status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"non-UTF-8 body before a bad grant and an unknown session", Route::join, "nowhere",
+       "{\"participant_id\":\"p\xFF\",\"role\":\"r\",\"token\":\"no-dot\"}", kStatusBadRequest,
+       "unable to read request body: stream did not contain valid UTF-8"},
+      {"non-UTF-8 body on leave", Route::leave, std::string(kSession),
+       "{\"participant_id\":\"tech-1\",\"role\":\"r\xC3\",\"token\":\"\"}", kStatusBadRequest,
+       "unable to read request body: stream did not contain valid UTF-8"},
+      {"body without token", Route::join, "nowhere", R"({"participant_id":"p","role":"r"})",
+       kStatusBadRequest, "invalid json body: missing field `token` at line 1 column 33"},
+      {"body null on leave", Route::leave, std::string(kSession), "null", kStatusBadRequest,
+       "invalid json body: invalid type: null, expected struct JoinSessionRequest at line 1 "
+       "column 4"},
+      {"grant under another secret before an unknown session", Route::join, "nowhere",
+       join_body("tech-1", "technician", grant_for("other", "nowhere", "tech-1", "technician")),
+       kStatusUnauthorized, "invalid grant signature"},
+      {"token without a dot on leave", Route::leave, "nowhere",
+       join_body("tech-1", "technician", "no-dot"), kStatusUnauthorized,
+       "invalid grant token format"},
+      {"grant for another session", Route::join, std::string(kSession),
+       join_body("tech-1", "technician", valid_for_nowhere), kStatusUnauthorized,
+       "grant session mismatch"},
+      {"grant for another participant", Route::leave, std::string(kSession),
+       join_body("tech-1", "technician", grant_for(kSecret, kSession, "tech-2", "technician")),
+       kStatusUnauthorized, "grant participant mismatch"},
+      {"grant for another role", Route::join, std::string(kSession),
+       join_body("tech-1", "technician", grant_for(kSecret, kSession, "tech-1", "operator")),
+       kStatusUnauthorized, "grant role mismatch"},
+      {"expired grant", Route::leave, std::string(kSession),
+       join_body("tech-1", "technician",
+                 grant_for(kSecret, kSession, "tech-1", "technician", "2000-01-01T00:00:00Z")),
+       kStatusUnauthorized, "grant expired"},
+      {"valid grant, unknown session, join", Route::join, "nowhere",
+       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound,
+       "session not found"},
+      {"valid grant, unknown session, leave", Route::leave, "nowhere",
+       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound,
+       "session not found"},
+      {"leave of a participant that never joined", Route::leave, std::string(kSession),
+       join_body("dev-9", "device", grant_for(kSecret, kSession, "dev-9", "device")),
+       kStatusNotFound, "participant not found"},
+      {"leave of an id differing only in letter case", Route::leave, std::string(kSession),
+       join_body("TECH-1", "technician", grant_for(kSecret, kSession, "TECH-1", "technician")),
+       kStatusNotFound, "participant not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = unix_seconds_now();
+    const HttpReply reply = call(c.route, c.session_id, c.body);
+    const std::uint64_t after = unix_seconds_now();
+    EXPECT_EQ(reply.status, c.status);
+    EXPECT_TRUE(is_error_reply(reply, c.message, before, after)) << reply.body;
+  }
+  const RelaySession session = stored(kSession);
+  EXPECT_EQ(participant_states(session),
+            std::vector<std::string>{"tech-1/technician/connected"});
+  EXPECT_EQ(session.participants.at(0).joined_at, "1700000001");
+  EXPECT_EQ(stored_session_count(), 1u);
+  EXPECT_TRUE(platform_.requests().empty());
+}
+
+TEST_F(JoinLeaveRoutesTest, FirstJoinAppendsAConnectedEntryThenConnectsAndStartsARecording) {
+  const std::uint64_t before = unix_seconds_now();
+  const HttpReply reply = granted(Route::join, "tech-1", "technician");
+  const std::uint64_t after = unix_seconds_now();
+  ASSERT_EQ(reply.status, kStatusOk) << reply.body;
+  const auto replied = jsonrec::read_json<RelaySession>(reply.body);
+  ASSERT_TRUE(replied) << replied.error().display();
+  ASSERT_EQ(replied->participants.size(), 1u);
+  const RelayParticipant& entry = replied->participants[0];
+  EXPECT_EQ(entry.participant_id, "tech-1");
+  EXPECT_EQ(entry.role, "technician");
+  EXPECT_EQ(entry.status, "connected");
+  const std::uint64_t joined_at = std::stoull(entry.joined_at);
+  EXPECT_TRUE(before <= joined_at && joined_at <= after) << entry.joined_at;
+  EXPECT_EQ(participant_states(stored(kSession)), participant_states(*replied));
+
+  EXPECT_EQ(callback_routes(),
+            (std::vector<std::string>{"participants/connect", "recordings/start"}));
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, R"({"participantId":"tech-1","role":"technician"})");
+  EXPECT_EQ(requests[1].header("x-relay-secret"), kCallbackSecret);
+}
+
+TEST_F(JoinLeaveRoutesTest, ConnectedCountDecidesTheRecordingCallbacks) {
+  struct Step {
+    std::string name;
+    Route route;
+    std::string participant_id;
+    std::string role;
+    std::vector<std::string> states;     // the reply's participants after the step
+    std::vector<std::string> callbacks;  // the callbacks the step makes, in order
+  };
+  const std::string a_on = "tech-1/technician/connected", a_off = "tech-1/technician/disconnected";
+  const std::string b_on = "dev-1/device/connected", b_off = "dev-1/device/disconnected";
+  const std::string connect = "participants/connect", disconnect = "participants/disconnect";
+  const std::string start = "recordings/start", complete = "recordings/complete-active";
+  const Step steps[] = {
+      {"first join", Route::join, "tech-1", "technician", {a_on}, {connect, start}},
+      {"second participant joins", Route::join, "dev-1", "device", {a_on, b_on}, {connect}},
+      {"first leaves, second stays", Route::leave, "tech-1", "technician", {a_off, b_on},
+       {disconnect}},
+      {"second leaves, nobody left", Route::leave, "dev-1", "device", {a_off, b_off},
+       {disconnect, complete}},
+      {"second leaves again", Route::leave, "dev-1", "device", {a_off, b_off},
+       {disconnect, complete}},
+      {"second re-joins alone", Route::join, "dev-1", "device", {a_off, b_on}, {connect, start}},
+      {"second joins again while alone", Route::join, "dev-1", "device", {a_off, b_on},
+       {connect, start}},
+      {"first re-joins beside the second", Route::join, "tech-1", "technician", {a_on, b_on},
+       {connect}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::size_t seen = platform_.requests().size();
+    const HttpReply reply = granted(step.route, step.participant_id, step.role);
+    EXPECT_EQ(reply.status, kStatusOk) << reply.body;
+    EXPECT_EQ(replied_participant_states(reply.body), step.states);
+    EXPECT_EQ(callback_routes(seen), step.callbacks);
+  }
+}
+
+TEST_F(JoinLeaveRoutesTest, RejoinWithAnotherRoleKeepsTheStoredEntryAndRepliesPrettyJson) {
+  add_session(kSession, {{"tech-1", "technician", "1700000001", "disconnected"}});
+  const HttpReply reply = granted(Route::join, "tech-1", "operator");
+  EXPECT_EQ(reply.status, kStatusOk);
+  EXPECT_EQ(reply.body,
+            "{\n"
+            "  \"session_id\": \"s-1\",\n"
+            "  \"technician_id\": \"tech-1\",\n"
+            "  \"device_id\": \"dev-1\",\n"
+            "  \"customer_id\": null,\n"
+            "  \"created_at\": \"1700000000\",\n"
+            "  \"participants\": [\n"
+            "    {\n"
+            "      \"participant_id\": \"tech-1\",\n"
+            "      \"role\": \"technician\",\n"
+            "      \"joined_at\": \"1700000001\",\n"
+            "      \"status\": \"connected\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"transfers\": [],\n"
+            "  \"signals\": []\n"
+            "}");
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].body, R"({"participantId":"tech-1","role":"operator"})");
+}
+
+TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNothing) {
+  add_session(kSession, {{"dev-1", "device", "1700000001", "disconnected"}});
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(replied_participant_states(
+                  granted(Route::join, "tech-1", "technician", /*callbacks_on=*/false).body),
+              (std::vector<std::string>{"dev-1/device/disconnected",
+                                        "tech-1/technician/connected"}));
+    EXPECT_EQ(replied_participant_states(
+                  granted(Route::leave, "tech-1", "technician", /*callbacks_on=*/false).body),
+              (std::vector<std::string>{"dev-1/device/disconnected",
+                                        "tech-1/technician/disconnected"}));
+  }
+  EXPECT_EQ(stored(kSession).participants.size(), 2u);
+  EXPECT_TRUE(platform_.requests().empty());
+}
+
+}  // namespace
+}  // namespace relay
