@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,36 +28,6 @@ namespace {
 constexpr std::string_view kSecret = "grant-secret";
 constexpr std::string_view kCallbackSecret = "callback-secret";
 constexpr std::string_view kSession = "s-1";
-
-// Sets (a value) or unsets (nothing) each variable for the life of the object, then puts every
-// one back as it was.
-class ScopedEnvironment {
- public:
-  using Settings = std::vector<std::pair<std::string, std::optional<std::string>>>;
-
-  explicit ScopedEnvironment(const Settings& settings) {
-    for (const auto& [name, value] : settings) {
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      apply(name, value);
-    }
-  }
-  ~ScopedEnvironment() {
-    for (const auto& [name, value] : saved_) apply(name, value);
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  static void apply(const std::string& name, const std::optional<std::string>& value) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-  Settings saved_;
-};
 
 // SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
 // proxy the surrounding environment names.

@@ -1,9 +1,12 @@
-// What the join and leave tests share: grants, request bodies and a compact view of the
-// participants a reply shows.
+// What the join and leave tests share: grants, request bodies, a compact view of the
+// participants a reply shows, and environment variables set for one test.
 #pragma once
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <json_records/record.hpp>
@@ -52,5 +55,35 @@ inline std::vector<std::string> replied_participant_states(std::string_view body
   if (!session) return {"unreadable: " + session.error().display()};
   return participant_states(*session);
 }
+
+// Sets (a value) or unsets (nothing) each variable for the life of the object, then puts every
+// one back as it was.
+class ScopedEnvironment {
+ public:
+  using Settings = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  explicit ScopedEnvironment(const Settings& settings) {
+    for (const auto& [name, value] : settings) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      apply(name, value);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) apply(name, value);
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  static void apply(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  Settings saved_;
+};
 
 }  // namespace relay
