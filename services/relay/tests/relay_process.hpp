@@ -23,6 +23,13 @@ struct RelayOptions {
   bool close_stdout_reader = false;            // its standard output is a pipe nobody reads
 };
 
+// Options with `environment` and nothing else.
+inline RelayOptions with_environment(Environment environment) {
+  RelayOptions options;
+  options.environment = std::move(environment);
+  return options;
+}
+
 struct RelayExit {
   int exit_status = -1;  // the exit code; -1 when it ended by a signal or had to be killed
   std::string stdout_text;
