@@ -1,0 +1,212 @@
+#include "relay_session_commands.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recording_http_client.hpp"
+#include "stdout_capture.hpp"
+
+namespace console {
+namespace {
+
+using console_test::answer;
+using console_test::capture_stdout;
+using console_test::common_request_failures;
+using console_test::expect_failures_reported;
+using console_test::FailedStep;
+using console_test::RecordingHttpClient;
+using console_test::RequestFailure;
+using console_test::StepMessages;
+
+struct CommandRun {
+  Result<void> result;
+  std::string out;
+  std::vector<HttpRequest> requests;
+};
+
+template <class Run>
+CommandRun run_against(Result<HttpReply> reply, Run run) {
+  RecordingHttpClient client({std::move(reply)});
+  CommandRun outcome;
+  outcome.out = capture_stdout([&] { outcome.result = run(client); });
+  outcome.requests = client.requests;
+  return outcome;
+}
+
+std::string participant_json(const std::string& id, const std::string& status) {
+  return R"({"participant_id":")" + id + R"(","role":"technician","joined_at":"1700000000",)"
+         R"("status":")" + status + R"("})";
+}
+
+std::string session_json(const std::string& participants, const std::string& transfers = "") {
+  return R"({"session_id":"s1","technician_id":"tech-9","device_id":"dev-3",)"
+         R"("customer_id":null,"created_at":"1700000000","participants":[)" +
+         participants + R"(],"transfers":[)" + transfers + R"(],"signals":[]})";
+}
+
+// A reply that a relay without sessions gives.
+const char kEmptyList[] = R"({"sessions":[]})";
+
+TEST(SessionsCommand, GetsTheSessionsRouteBelowTheTrimmedRelayBase) {
+  struct Case {
+    const char* relay;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:4100", "http://127.0.0.1:4100/sessions"},
+      {"http://127.0.0.1:4100///", "http://127.0.0.1:4100/sessions"},
+      {"http://h/a//b/", "http://h/a//b/sessions"},
+      {"/", "/sessions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.relay);
+    CommandRun run = run_against(answer(200, kEmptyList), [&](HttpClient& client) {
+      return run_sessions(client, Sessions{c.relay});
+    });
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::get);
+    EXPECT_EQ(run.requests[0].url, c.url);
+    EXPECT_EQ(run.requests[0].json_body, "");
+  }
+}
+
+TEST(SessionsCommand, PrintsEachSessionWithItsParticipantsThenItsTransfers) {
+  struct Case {
+    const char* name;
+    std::string body;
+    const char* out;
+  };
+  const std::string transfer =
+      R"({"transfer_id":"transfer-7","file_name":"log.txt","direction":"upload",)"
+      R"("size_bytes":18446744073709551615,"requested_at":"1","status":"pending"})";
+  const Case cases[] = {
+      {"no sessions", kEmptyList, "no relay sessions\n"},
+      {"session without participants or transfers", "{\"sessions\":[" + session_json("") + "]}",
+       "session=s1 technician=tech-9 device=dev-3 participants=0\n"},
+      {"two sessions in reply order",
+       "{\"sessions\":[" +
+           session_json(participant_json("p1", "connected") + "," +
+                            participant_json("p2", "disconnected"),
+                        transfer) +
+           R"(,{"session_id":"s0","technician_id":"t","device_id":"d","participants":[],)"
+           R"("transfers":[]}]})",
+       "session=s1 technician=tech-9 device=dev-3 participants=2\n"
+       "  participant=p1 role=technician status=connected\n"
+       "  participant=p2 role=technician status=disconnected\n"
+       "  transfer=transfer-7 file=log.txt direction=upload bytes=18446744073709551615 "
+       "status=pending\n"
+       "session=s0 technician=t device=d participants=0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRun run = run_against(answer(200, c.body), [](HttpClient& client) {
+      return run_sessions(client, Sessions{"http://relay"});
+    });
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    EXPECT_EQ(run.out, c.out);
+  }
+}
+
+TEST(SessionsCommand, EachFailedStepGivesItsMessageOverItsCauseAndPrintsNothing) {
+  std::vector<RequestFailure> failures = common_request_failures();
+  failures.push_back({"a session without its device", answer(200, R"({"sessions":[{}]})"),
+                      FailedStep::payload, [](const std::string&) {
+                        return std::vector<std::string>{
+                            "error decoding response body",
+                            "missing field `session_id` at line 1 column 15"};
+                      }});
+  const StepMessages messages{"relay sessions request failed",
+                              "relay sessions request was rejected",
+                              "relay sessions payload was invalid"};
+
+  expect_failures_reported(failures, messages, "http://relay/sessions", [](HttpClient& client) {
+    return run_sessions(client, Sessions{"http://relay//"});
+  });
+}
+
+TEST(ParticipantAction, PostsTheJoinBodyToTheActionRouteWithTheIdsAsTyped) {
+  struct Case {
+    const char* name;
+    Join options;
+    const char* action;
+    const char* url;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"join", {"http://relay/", "s1", "p1", "technician", "tok.sig"}, "join",
+       "http://relay/sessions/s1/join",
+       R"({"participant_id":"p1","role":"technician","token":"tok.sig"})"},
+      {"leave below a path prefix", {"http://relay/pre///", "s1", "p1", "operator", ""}, "leave",
+       "http://relay/pre/sessions/s1/leave",
+       R"({"participant_id":"p1","role":"operator","token":""})"},
+      {"ids with url characters", {"http://relay", "a/b?c", "p \"x\"", "r", "t"}, "join",
+       "http://relay/sessions/a/b?c/join",
+       R"({"participant_id":"p \"x\"","role":"r","token":"t"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Join& o = c.options;
+    CommandRun run = run_against(answer(200, session_json("")), [&](HttpClient& client) {
+      return send_participant_action(client, o.relay, o.session_id, o.participant_id, o.role,
+                                     o.token, c.action);
+    });
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(run.requests[0].url, c.url);
+    EXPECT_EQ(run.requests[0].json_body, c.body);
+  }
+}
+
+TEST(ParticipantAction, JoinAndLeaveUseTheirOwnRoute) {
+  const Join join{"http://relay", "s1", "p1", "technician", "t"};
+  const Leave leave{"http://relay", "s1", "p1", "technician", "t"};
+  CommandRun joined = run_against(answer(200, session_json("")),
+                                  [&](HttpClient& client) { return run_join(client, join); });
+  CommandRun left = run_against(answer(200, session_json("")),
+                                [&](HttpClient& client) { return run_leave(client, leave); });
+  ASSERT_EQ(joined.requests.size(), 1u);
+  ASSERT_EQ(left.requests.size(), 1u);
+  EXPECT_EQ(joined.requests[0].url, "http://relay/sessions/s1/join");
+  EXPECT_EQ(left.requests[0].url, "http://relay/sessions/s1/leave");
+}
+
+TEST(ParticipantAction, CountsEveryParticipantWhateverItsStatus) {
+  const std::string body = session_json(participant_json("p1", "connected") + "," +
+                                        participant_json("p2", "disconnected") + "," +
+                                        participant_json("p3", "connected"));
+  CommandRun run = run_against(answer(201, body), [](HttpClient& client) {
+    return run_join(client, Join{"http://relay", "s1", "p3", "technician", "t"});
+  });
+  ASSERT_TRUE(run.result) << run.result.error().message;
+  EXPECT_EQ(run.out, "session=s1 participants=3\n");
+}
+
+TEST(ParticipantAction, EachFailedStepGivesTheActionsMessageOverItsCause) {
+  for (const char* action : {"join", "leave"}) {
+    SCOPED_TRACE(action);
+    std::vector<RequestFailure> failures = common_request_failures();
+    failures.push_back({"the session list instead of a session", answer(200, kEmptyList),
+                        FailedStep::payload, [](const std::string&) {
+                          return std::vector<std::string>{
+                              "error decoding response body",
+                              "missing field `session_id` at line 1 column 15"};
+                        }});
+    const std::string word = action;
+    const StepMessages messages{"relay " + word + " request failed",
+                                "relay " + word + " request was rejected",
+                                "relay session payload was invalid"};
+
+    expect_failures_reported(failures, messages, "http://relay/sessions/s1/" + word,
+                             [&](HttpClient& client) {
+                               return send_participant_action(client, "http://relay", "s1", "p1",
+                                                              "technician", "t", action);
+                             });
+  }
+}
+
+}  // namespace
+}  // namespace console
