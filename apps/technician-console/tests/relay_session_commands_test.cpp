@@ -1,10 +1,15 @@
 #include "relay_session_commands.hpp"
 
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "curl_http_client.hpp"
+#include "error_report.hpp"
+#include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
 #include "stdout_capture.hpp"
 
@@ -206,6 +211,134 @@ TEST(ParticipantAction, EachFailedStepGivesTheActionsMessageOverItsCause) {
                                                               "technician", "t", action);
                              });
   }
+}
+
+// The same subcommands with the real client against a fake relay on 127.0.0.1.
+class SessionCommandsOverHttp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(relay_.start());
+    Result<std::unique_ptr<HttpClient>> made = make_curl_http_client(HttpLimits{});
+    ASSERT_TRUE(made) << made.error().message;
+    client_ = std::move(*made);
+  }
+
+  // Runs `call` with the real client; the report of its error (empty on success) and its output.
+  template <class Call>
+  std::pair<std::string, std::string> report_and_output(Call call) {
+    Result<void> result;
+    std::string out = capture_stdout([&] { result = call(*client_); });
+    return {result ? std::string() : format_error_report(result.error()), out};
+  }
+
+  console_test::FakeHttpServer relay_;
+  std::unique_ptr<HttpClient> client_;
+};
+
+TEST_F(SessionCommandsOverHttp, RejectedJoinReportsOnlyTheStatusNotTheRelaysMessage) {
+  relay_.add_response(console_test::json_reply(404, R"({"error":"session not found"})"));
+  const std::string base = relay_.base_url();
+
+  auto [report, out] = report_and_output([&](HttpClient& client) {
+    return run_join(client, Join{base + "/", "s1", "p1", "technician", "tok"});
+  });
+
+  EXPECT_EQ(report,
+            "Error: relay join request was rejected\n\nCaused by:\n    HTTP status client error "
+            "(404 Not Found) for url (" + base + "/sessions/s1/join)\n");
+  EXPECT_EQ(out, "");
+  std::vector<console_test::RecordedRequest> requests = relay_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].target, "/sessions/s1/join");
+  EXPECT_EQ(requests[0].body, R"({"participant_id":"p1","role":"technician","token":"tok"})");
+  EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
+  EXPECT_EQ(requests[0].header("User-Agent"), std::nullopt);
+  EXPECT_EQ(requests[0].header("Authorization"), std::nullopt);
+}
+
+TEST_F(SessionCommandsOverHttp, RefusedLeaveNamesTheActionAndTheUrl) {
+  relay_.add_response(console_test::json_reply(401, R"({"error":"invalid grant signature"})"));
+  const std::string base = relay_.base_url();
+
+  auto [report, out] = report_and_output([&](HttpClient& client) {
+    return run_leave(client, Leave{base, "s1", "p1", "technician", "bad"});
+  });
+
+  EXPECT_EQ(report,
+            "Error: relay leave request was rejected\n\nCaused by:\n    HTTP status client error "
+            "(401 Unauthorized) for url (" + base + "/sessions/s1/leave)\n");
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SessionCommandsOverHttp, PathPrefixStaysAndItsNotFoundIsARejection) {
+  relay_.add_response(console_test::json_reply(404, R"({"error":"route not found"})"));
+  const std::string base = relay_.base_url();
+
+  auto [report, out] = report_and_output(
+      [&](HttpClient& client) { return run_sessions(client, Sessions{base + "/relay///"}); });
+
+  EXPECT_EQ(report,
+            "Error: relay sessions request was rejected\n\nCaused by:\n    HTTP status client "
+            "error (404 Not Found) for url (" + base + "/relay/sessions)\n");
+  ASSERT_EQ(relay_.requests().size(), 1u);
+  EXPECT_EQ(relay_.requests()[0].target, "/relay/sessions");
+}
+
+TEST_F(SessionCommandsOverHttp, RefusedConnectionIsASendFailureWithNothingPrinted) {
+  const std::string base = relay_.base_url();
+  relay_.stop();
+
+  auto [report, out] = report_and_output(
+      [&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
+
+  EXPECT_EQ(report.rfind("Error: relay sessions request failed\n\nCaused by:\n    0: error "
+                         "sending request for url (" + base + "/sessions)\n", 0),
+            0u)
+      << report;
+  EXPECT_NE(report.find(os_error_text(ECONNREFUSED)), std::string::npos) << report;
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SessionCommandsOverHttp, SlashOnlyBaseFailsToBuildTheRequestWithoutConnecting) {
+  auto [report, out] = report_and_output(
+      [&](HttpClient& client) { return run_sessions(client, Sessions{"/"}); });
+
+  EXPECT_EQ(report.rfind("Error: relay sessions request failed\n\nCaused by:\n    0: builder "
+                         "error\n", 0),
+            0u)
+      << report;
+  EXPECT_TRUE(relay_.requests().empty());
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SessionCommandsOverHttp, BodyCutShortIsAnInvalidPayload) {
+  relay_.add_response(console_test::cut_body(200, R"({"sessions":[)", 100));
+  const std::string base = relay_.base_url();
+
+  auto [report, out] = report_and_output(
+      [&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
+
+  EXPECT_EQ(report.rfind("Error: relay sessions payload was invalid\n\nCaused by:\n    0: error "
+                         "decoding response body\n", 0),
+            0u)
+      << report;
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(SessionCommandsOverHttp, PrettyPrintedListIsReadWhateverItsContentType) {
+  relay_.add_response(console_test::reply(
+      200, "{\n  \"sessions\": [\n    " + session_json(participant_json("p1", "connected")) +
+               "\n  ]\n}",
+      {{"Content-Type", "text/plain"}}));
+
+  auto [report, out] = report_and_output(
+      [&](HttpClient& client) { return run_sessions(client, Sessions{relay_.base_url()}); });
+
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(out,
+            "session=s1 technician=tech-9 device=dev-3 participants=1\n"
+            "  participant=p1 role=technician status=connected\n");
 }
 
 }  // namespace
