@@ -200,6 +200,10 @@ std::size_t open_descriptors(pid_t pid) {
 }
 
 TEST_F(HttpServerEndToEnd, RunningOutOfDescriptorsDoesNotEndTheRelay) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' own checks open pipes; with no descriptor left they report false errors.
+  GTEST_SKIP() << "needs a build without sanitizers";
+#endif
   constexpr std::uint64_t kOpenFiles = 16;
   relay_.reset();
   RelayOptions options;
