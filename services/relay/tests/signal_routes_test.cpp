@@ -125,7 +125,8 @@ TEST_F(SignalRoutesTest, The501stSignalAnswersTheNewest500) {
     ASSERT_EQ(post("s1", signal_body("p1", std::nullopt, "capture.request", p1_token())).status,
               200);
   }
-  const HttpReply reply = post("s1", signal_body("p1", std::nullopt, "capture.request", p1_token()));
+  const HttpReply reply =
+      post("s1", signal_body("p1", std::nullopt, "capture.request", p1_token()));
   const auto listed = jsonrec::read_json<std::vector<RelaySignal>>(reply.body);
   ASSERT_TRUE(listed.has_value()) << listed.error().display();
   ASSERT_EQ(listed->size(), 500u);
@@ -200,8 +201,9 @@ TEST_F(SignalRoutesTest, TheGrantIsTriedForEachRoleAndTheOperatorTrysMessageAnsw
       {"other sender", grant("s1", "p2", "technician", {"signal"}), "grant participant mismatch"},
       {"other session", grant("s2", "p1", "technician", {"signal"}), "grant session mismatch"},
       {"no dot", "garbage", "invalid grant token format"},
-      {"other secret", make_grant_token("other", SessionGrantClaims{"s1", "p1", "technician",
-                                                                    {"signal"}, "2999-01-01T00:00:00Z"}),
+      {"other secret",
+       make_grant_token("other", SessionGrantClaims{"s1", "p1", "technician", {"signal"},
+                                                    std::string(signal_test::kNotExpired)}),
        "invalid grant signature"},
   };
   for (const auto& c : cases) {

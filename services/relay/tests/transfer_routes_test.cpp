@@ -110,6 +110,7 @@ TEST_F(TransferRoutesTest, ARepeatedTransferIdIsStoredAgainInArrivalOrder) {
   const auto listed = jsonrec::read_json<std::vector<RelayTransfer>>(reply.body);
   ASSERT_TRUE(listed.has_value()) << listed.error().display();
   EXPECT_EQ(transfer_ids(*listed), (std::vector<std::string>{"t1", "t2", "t1"}));
+  EXPECT_EQ(list("s1").body, reply.body);
 }
 
 TEST_F(TransferRoutesTest, AnUnknownSessionAnswers404WhateverTheToken) {
