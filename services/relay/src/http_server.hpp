@@ -24,9 +24,9 @@ class HttpServer {
   // accepting has failed for good. Call from one thread only.
   std::optional<HttpRequest> next_request();
 
+ private:
   struct Parts;  // the I/O side, kept out of this header
 
- private:
   explicit HttpServer(std::unique_ptr<Parts> parts);
   friend tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
       std::string_view bind_text);

@@ -1,4 +1,4 @@
-// Printing whole lines on the standard streams, each written out at once.
+// Printing whole lines on standard output, each written out at once.
 #include "output_lines.hpp"
 
 #include <unistd.h>
@@ -33,12 +33,6 @@ int write_line(int fd, std::string_view line) {
 void print_line(std::string_view line) {
   if (const int error = write_line(STDOUT_FILENO, line)) {
     fatal(std::string("failed printing to stdout: ") + std::strerror(error));
-  }
-}
-
-void print_error_line(std::string_view line) {
-  if (const int error = write_line(STDERR_FILENO, line)) {
-    fatal(std::string("failed printing to stderr: ") + std::strerror(error));
   }
 }
 

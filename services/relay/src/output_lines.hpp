@@ -1,4 +1,4 @@
-// Printing whole lines on the standard streams, each written out at once.
+// Printing whole lines on standard output, each written out at once.
 #pragma once
 
 #include <string_view>
@@ -8,8 +8,5 @@ namespace relay {
 // Writes `line` and a line feed to standard output, unbuffered, so that a reader on a pipe sees
 // it at once. A write error (a closed pipe included) is fatal.
 void print_line(std::string_view line);
-
-// The same on standard error.
-void print_error_line(std::string_view line);
 
 }  // namespace relay

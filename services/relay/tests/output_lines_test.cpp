@@ -23,14 +23,5 @@ TEST(OutputLines, WriteErrorOnStandardOutputIsFatal) {
               "^failed printing to stdout: Broken pipe\n$");
 }
 
-TEST(OutputLines, LineReachesStandardErrorWithItsLineFeed) {
-  EXPECT_EXIT(
-      {
-        print_error_line("relay callback recording start failed: timed out");
-        std::_Exit(0);
-      },
-      ::testing::ExitedWithCode(0), "^relay callback recording start failed: timed out\n$");
-}
-
 }  // namespace
 }  // namespace relay
