@@ -1,0 +1,84 @@
+// `poll-signals`: one poll of a session's signals, printing each and saving capture frames.
+#include "poll_signals.hpp"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include <json_records/writer.hpp>
+
+#include "base64.hpp"
+#include "base_url.hpp"
+#include "frame_files.hpp"
+#include "http_client.hpp"
+#include "output.hpp"
+#include "request_pattern.hpp"
+#include "signal_commands.hpp"
+#include "signal_errors.hpp"
+#include "signal_payloads.hpp"
+
+namespace console {
+namespace {
+
+std::string poll_url(const PollSignals& options) {
+  std::string url = trim_base_url(options.relay);
+  url.append("/sessions/")
+      .append(options.session_id)
+      .append("/signals?participant_id=")
+      .append(options.participant_id)
+      .append("&after=")
+      .append(std::to_string(options.after));
+  return url;
+}
+
+// Decodes the frame of `signal` into the save directory and prints "saved_frame={path}".
+Result<void> save_frame(const std::filesystem::path& directory, const RelaySignal& signal,
+                        const std::string& data_base64) {
+  const std::filesystem::path path =
+      directory / frame_file_name(signal.payload.find("fileName"), signal.sequence);
+  Result<std::string> bytes =
+      with_context(decode_base64(data_base64), "capture frame payload was not valid base64");
+  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  Result<void> written = wrap_frame_write_error(write_whole_file(path, *bytes), path.string());
+  if (!written) return written;
+  print_line("saved_frame=" + path.string());
+  return {};
+}
+
+}  // namespace
+
+std::string signal_line(const RelaySignal& signal) {
+  std::string line = "signal=" + signal.signal_id;
+  line.append(" seq=").append(std::to_string(signal.sequence));
+  line.append(" from=").append(signal.from_participant_id);
+  line.append(" to=").append(signal.to_participant_id.value_or("broadcast"));
+  line.append(" kind=").append(signal.kind);
+  line.append(" at=").append(signal.created_at);
+  line.append(" payload=").append(jsonrec::to_json(signal.payload, jsonrec::Layout::compact));
+  return line;
+}
+
+Result<void> run_poll_signals(HttpClient& client, const PollSignals& options) {
+  const RequestMessages messages{"relay signal poll failed", "relay signal poll was rejected",
+                                 "relay signal poll payload was invalid"};
+  Result<SignalPollResponse> poll =
+      fetch_record(client, HttpRequest{HttpMethod::get, poll_url(options), {}}, messages,
+                   &read_signal_poll_response);
+  if (!poll) return tl::unexpected(std::move(poll.error()));
+  // Settled on every decoded poll, frames or not, and before any line is printed.
+  const std::filesystem::path directory = options.save_dir.value_or(default_save_directory());
+  Result<void> prepared =
+      wrap_save_directory_error(prepare_save_directory(directory), directory.string());
+  if (!prepared) return prepared;
+  print_line("next_sequence=" + std::to_string(poll->next_sequence));
+  for (const RelaySignal& signal : poll->signals) {
+    if (const std::string* data = capture_frame_data(signal.kind, signal.payload)) {
+      Result<void> saved = save_frame(directory, signal, *data);
+      if (!saved) return saved;
+    }
+    print_line(signal_line(signal));
+  }
+  return {};
+}
+
+}  // namespace console
