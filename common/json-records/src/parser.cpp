@@ -484,107 +484,89 @@ bool Parser::read_array_value(Value& out) {
 bool Parser::read_object_value(Value& out) {
   if (!enter()) return false;
   std::vector<std::pair<std::string, Value>> members;
-  for (bool first = true;; first = false) {
-    skip_white_space();
-    int c = peek();
-    if (!first && c == ',') {
-      ++pos_;
-      skip_white_space();
-      c = peek();
-      if (c == '}') return fail_at_char("trailing comma");
-      if (c < 0) return fail_at_end("EOF while parsing a value");
-    } else if (c == '}') {
-      break;
-    } else if (c < 0) {
-      return fail_at_end("EOF while parsing an object");
-    } else if (!first) {
-      return fail_at_char("expected `,` or `}`");
-    }
-    if (c != '"') return fail_at_char("key must be a string");
+  bool more = false;
+  for (bool first = true; next_member(first, more) && more; first = false) {
     members.emplace_back();
-    if (!parse_string(members.back().first)) return false;
-    skip_white_space();
-    if (peek() < 0) return fail_at_end("EOF while parsing an object");
-    if (peek() != ':') return fail_at_char("expected `:`");
-    ++pos_;
+    if (!parse_string(members.back().first) || !expect_colon()) return false;
     if (!read_value(members.back().second)) return false;
   }
+  if (failed_) return false;
   ++pos_;
   leave();
   out = Value(make_object(std::move(members)));
   return true;
 }
 
+bool Parser::next_member(bool first, bool& more) {
+  more = false;
+  skip_white_space();
+  int c = peek();
+  if (!first && c == ',') {
+    ++pos_;
+    skip_white_space();
+    c = peek();
+    if (c == '}') return fail_at_char("trailing comma");
+    if (c < 0) return fail_at_end("EOF while parsing a value");
+  } else if (c == '}') {
+    return true;
+  } else if (c < 0) {
+    return fail_at_end("EOF while parsing an object");
+  } else if (!first) {
+    return fail_at_char("expected `,` or `}`");
+  }
+  if (c != '"') return fail_at_char("key must be a string");
+  more = true;
+  return true;
+}
+
+bool Parser::expect_colon() {
+  skip_white_space();
+  if (peek() < 0) return fail_at_end("EOF while parsing an object");
+  if (peek() != ':') return fail_at_char("expected `:`");
+  ++pos_;
+  return true;
+}
+
 // An explicit stack instead of recursion: a skipped value has no nesting limit, and a deep one
 // must not exhaust the call stack.
 bool Parser::skip_value() {
-  std::vector<char> open;  // the closing bracket of every container entered
-  bool value_due = true;
+  std::vector<char> open;  // the opening bracket of every container entered
   for (;;) {
     skip_white_space();
-    int c = peek();
-    if (value_due) {
-      switch (c) {
-        case -1: return fail_at_end("EOF while parsing a value");
-        case 'n': if (!parse_ident("null")) return false; break;
-        case 't': if (!parse_ident("true")) return false; break;
-        case 'f': if (!parse_ident("false")) return false; break;
-        case '"': if (!skip_string()) return false; break;
-        case '[':
-        case '{': {
-          ++pos_;
-          open.push_back(c == '[' ? ']' : '}');
-          skip_white_space();
-          if (peek() == open.back()) {
-            ++pos_;
-            open.pop_back();
-            break;
-          }
-          if (peek() < 0) {
-            return fail_at_end(c == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
-          }
-          if (c == '[') continue;  // the first element is due
-          value_due = false;       // the first key is due
-          goto member_key;
-        }
-        default: {
-          if (c != '-' && !is_digit(c)) return fail_at_char("expected value");
-          Number n;
-          if (!parse_number(n)) return false;
-        }
+    const int c = peek();
+    bool first = false;  // no element or member read yet in the innermost container
+    switch (c) {
+      case -1: return fail_at_end("EOF while parsing a value");
+      case 'n': if (!parse_ident("null")) return false; break;
+      case 't': if (!parse_ident("true")) return false; break;
+      case 'f': if (!parse_ident("false")) return false; break;
+      case '"': if (!skip_string()) return false; break;
+      case '[':
+      case '{':
+        ++pos_;
+        open.push_back(static_cast<char>(c));
+        first = true;
+        break;
+      default: {
+        if (c != '-' && !is_digit(c)) return fail_at_char("expected value");
+        Number n;
+        if (!parse_number(n)) return false;
       }
     }
-    // After a value: close containers or move on to the next element or member.
+    // Close every container that ends here, up to the next value that is due.
     for (;;) {
       if (open.empty()) return true;
-      skip_white_space();
-      c = peek();
-      const bool in_list = open.back() == ']';
-      if (c == open.back()) {
-        ++pos_;
-        open.pop_back();
-        continue;
+      bool more = false;
+      if (open.back() == '[') {
+        if (!next_list_item(first, more)) return false;
+      } else if (!next_member(first, more) || (more && (!skip_string() || !expect_colon()))) {
+        return false;
       }
-      if (c < 0) return fail_at_end(in_list ? "EOF while parsing a list" : "EOF while parsing an object");
-      if (c != ',') return fail_at_char(in_list ? "expected `,` or `]`" : "expected `,` or `}`");
+      if (more) break;
       ++pos_;
-      skip_white_space();
-      c = peek();
-      if (c == open.back()) return fail_at_char("trailing comma");
-      if (c < 0) return fail_at_end("EOF while parsing a value");
-      break;
+      open.pop_back();
+      first = false;
     }
-    value_due = true;
-    if (open.back() == ']') continue;
-  member_key:
-    skip_white_space();
-    if (peek() != '"') return fail_at_char("key must be a string");
-    if (!skip_string()) return false;
-    skip_white_space();
-    if (peek() < 0) return fail_at_end("EOF while parsing an object");
-    if (peek() != ':') return fail_at_char("expected `:`");
-    ++pos_;
-    value_due = true;
   }
 }
 

@@ -14,11 +14,16 @@ bool Parser::begin_list() {
 }
 
 bool Parser::next_element(bool& more) {
+  const bool first = list_first_.back();
+  list_first_.back() = false;
+  return next_list_item(first, more);
+}
+
+bool Parser::next_list_item(bool first, bool& more) {
   more = false;
   skip_white_space();
   int c = peek();
-  if (list_first_.back()) {
-    list_first_.back() = false;
+  if (first) {
     if (c < 0) return fail_at_end("EOF while parsing a list");
     more = c != ']';
     return true;
@@ -57,33 +62,18 @@ bool Parser::read_object_record(const RecordShape& shape, const void* context, v
                                 FieldReader read) {
   if (!enter()) return false;
   std::uint64_t seen = 0;  // records declare at most 64 fields
-  for (bool first = true;; first = false) {
-    skip_white_space();
-    int c = peek();
-    if (!first && c == ',') {
-      ++pos_;
-      skip_white_space();
-      c = peek();
-      if (c == '}') return fail_at_char("trailing comma");
-      if (c < 0) return fail_at_end("EOF while parsing a value");
-    } else if (c == '}') {
-      break;
-    } else if (c < 0) {
-      return fail_at_end("EOF while parsing an object");
-    } else if (!first) {
-      return fail_at_char("expected `,` or `}`");
-    }
-    if (c != '"') return fail_at_char("key must be a string");
+  bool more = false;
+  for (bool first = true; next_member(first, more) && more; first = false) {
     key_.clear();
     if (!parse_string(key_)) return false;
     std::size_t index = 0;
     while (index < shape.keys.size() && shape.keys[index] != key_) ++index;
     const bool declared = index < shape.keys.size();
-    skip_white_space();
-    if (declared && (seen >> index & 1)) return fail("duplicate field `" + key_ + "`", pos_);
-    if (peek() < 0) return fail_at_end("EOF while parsing an object");
-    if (peek() != ':') return fail_at_char("expected `:`");
-    ++pos_;
+    if (declared && (seen >> index & 1)) {
+      skip_white_space();
+      return fail("duplicate field `" + key_ + "`", pos_);
+    }
+    if (!expect_colon()) return false;
     if (!declared) {
       if (!skip_value()) return false;
       continue;
@@ -91,10 +81,13 @@ bool Parser::read_object_record(const RecordShape& shape, const void* context, v
     seen |= std::uint64_t{1} << index;
     if (!read(*this, context, record, index)) return false;
   }
+  if (failed_) return false;
   ++pos_;
   leave();
   for (std::size_t i = 0; i < shape.keys.size(); ++i) {
-    if (!(seen >> i & 1) && !shape.optional[i]) return fail("missing field `" + shape.keys[i] + "`", pos_);
+    if (!(seen >> i & 1) && !shape.optional[i]) {
+      return fail("missing field `" + shape.keys[i] + "`", pos_);
+    }
   }
   return true;
 }

@@ -76,6 +76,12 @@ class Parser {
   bool parse_hex4(std::uint16_t& out);
   bool parse_number(Number& out);
   bool skip_value();  // an undeclared key's value: well-formed, nesting not limited
+  // At a member's start (first: right after the '{'): more is false at the closing '}', left
+  // unread; true with the position at the key's opening quote.
+  bool next_member(bool first, bool& more);
+  // The same for a list: more is false at the closing ']', left unread.
+  bool next_list_item(bool first, bool& more);
+  bool expect_colon();
   bool read_array_value(Value& out);
   bool read_object_value(Value& out);
   bool read_object_record(const RecordShape& shape, const void* context, void* record,
