@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "payload_file.hpp"
+#include <json_records/utf8.hpp>
 
 namespace console {
 namespace {
@@ -35,7 +35,7 @@ tl::expected<std::optional<std::uint64_t>, std::string> parse_digits(std::string
 std::size_t utf8_sequence_length(std::string_view text) {
   constexpr std::size_t kLongest = 4;
   for (std::size_t length = 1; length <= kLongest && length <= text.size(); ++length) {
-    if (is_valid_utf8(text.substr(0, length))) return length;
+    if (jsonrec::is_valid_utf8(text.substr(0, length))) return length;
   }
   return 0;
 }
@@ -98,7 +98,7 @@ std::string printable_text(std::string_view text) {
 tl::expected<OptionValue, std::string> parse_option_value(ValueType type, std::string_view text) {
   switch (type) {
     case ValueType::kText:
-      if (!is_valid_utf8(text))
+      if (!jsonrec::is_valid_utf8(text))
         return tl::make_unexpected(std::string("invalid UTF-8 was detected"));
       return OptionValue{std::string(text)};
     case ValueType::kPath:

@@ -15,40 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Utf8, AcceptsOnlyWellFormedSequences) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"{\"x\":1}", true},
-      {"\xC3\xA9", true},                // U+00E9
-      {"\xE2\x82\xAC", true},            // U+20AC
-      {"\xF0\x9F\x98\x80", true},        // U+1F600
-      {"\xF4\x8F\xBF\xBF", true},        // U+10FFFF
-      {"\xEF\xBB\xBF{}", true},          // byte-order mark
-      {std::string("\0", 1), true},
-      {"\x80", false},                   // lone continuation
-      {"\xC3", false},                   // cut short
-      {"\xE2\x82", false},               // cut short
-      {"\xC0\xAF", false},               // overlong '/'
-      {"\xE0\x80\xAF", false},           // overlong
-      {"\xF0\x80\x80\xAF", false},       // overlong
-      {"\xED\xA0\x80", false},           // surrogate U+D800
-      {"\xF4\x90\x80\x80", false},       // above U+10FFFF
-      {"\xF5\x80\x80\x80", false},
-      {"\xFF", false},
-      {"\xE2\x28\xA1", false},           // bad second byte
-      {"\xE2\x82\x28", false},           // bad third byte
-      {"ok\xC3\xA9\xC3", false},         // cut short at the end
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.bytes));
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid);
-  }
-}
-
 class PayloadFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -25,6 +25,15 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformedSequences) {
       {"\xC3", false},                     // truncated
       {"abcdefgh\xFF", false},             // after the fast path
       {"\x80", false},                     // a lone continuation byte
+      {"\xEF\xBB\xBF{}", true},             // a byte-order mark is text like any other
+      {std::string("\0", 1), true},
+      {"\xE2\x82", false},                 // cut short
+      {"\xF0\x80\x80\xAF", false},         // overlong
+      {"\xF5\x80\x80\x80", false},         // no such lead byte
+      {"\xFF", false},
+      {"\xE2\x28\xA1", false},             // bad second byte
+      {"\xE2\x82\x28", false},             // bad third byte
+      {"ok\xC3\xA9\xC3", false},           // cut short at the end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
