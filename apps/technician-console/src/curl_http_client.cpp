@@ -112,13 +112,12 @@ Result<void> parse_url(UrlHandle& handle, const std::string& url) {
   return {};
 }
 
-// The reasons for a failed transfer, general first: the library's text for `code`, its detail
-// for this transfer, and for a failed connect the operating system's error, which the detail
-// leaves out. (The recorded system error survives from earlier transfers, so it is only trusted
-// where this transfer must have set it.)
+// The reasons for a failed transfer: the library's detail for this transfer (which already
+// names the kind of failure) or, without one, its text for `code`; and for a failed connect the
+// operating system's error, which the detail leaves out. (The recorded system error survives
+// from earlier transfers, so it is only trusted where this transfer must have set it.)
 std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char* detail) {
-  std::vector<std::string> reasons{curl_easy_strerror(code)};
-  if (detail[0] != '\0' && reasons.front() != detail) reasons.emplace_back(detail);
+  std::vector<std::string> reasons{detail[0] != '\0' ? detail : curl_easy_strerror(code)};
   long os_errno = 0;
   if (code == CURLE_COULDNT_CONNECT &&
       curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
