@@ -187,9 +187,9 @@ bool Parser::finish() {
 // ---- strings ----------------------------------------------------------------------------------
 
 bool Parser::parse_hex4(std::uint16_t& out) {
-  if (text_.size() - pos_ < 4) return fail_at_end("EOF while parsing a string");
   out = 0;
   for (int i = 0; i < 4; ++i) {
+    if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
     const int digit = hex_value(static_cast<unsigned char>(text_[pos_]));
     if (digit < 0) return fail_at_char("invalid escape");
     out = static_cast<std::uint16_t>(out * 16 + digit);

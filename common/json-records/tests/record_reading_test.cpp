@@ -93,6 +93,8 @@ TEST(RecordReading, StringSyntax) {
       {R"(["\q"])", "invalid escape at line 1 column 4"},
       {R"(["\u12G4"])", "invalid escape at line 1 column 7"},
       {R"(["\u12)", "EOF while parsing a string at line 1 column 6"},
+      {R"(["\u1"])", "invalid escape at line 1 column 6"},
+      {R"(["\uD800\u1"])", "invalid escape at line 1 column 12"},
       {R"(["\uDC00"])", "lone leading surrogate in hex escape at line 1 column 8"},
       {R"(["\uD800"])", "unexpected end of hex escape at line 1 column 9"},
       {R"(["\uD800\n"])", "unexpected end of hex escape at line 1 column 10"},
