@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 
@@ -36,8 +38,43 @@ struct UrlDeleter {
 };
 using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
 
-// The reply body is never looked at; taking every byte keeps the connection reusable.
+// The reply body is never looked at; taking the bytes that come with the head keeps the
+// connection reusable.
 std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+// Follows the reply's header blocks. Only the final status counts: once its head is in, the
+// body is drained for a short grace only (so the connection can be reused), never waited for.
+constexpr std::chrono::milliseconds kBodyDrainGrace{1000};
+
+struct ReplyHead {
+  CURL* easy = nullptr;
+  bool location_seen = false;  // in the current header block
+  std::optional<std::chrono::steady_clock::time_point> final_head_at;
+};
+
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& head = *static_cast<ReplyHead*>(user);
+  const std::string_view line(data, size * count);
+  if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(head.easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool interim = status < 200;
+    const bool followed = status >= 300 && status < 400 && head.location_seen;
+    if (!interim && !followed) head.final_head_at = std::chrono::steady_clock::now();
+    head.location_seen = false;
+  } else if (line.size() >= 9 && curl_strnequal(line.data(), "location:", 9)) {
+    head.location_seen = true;
+  }
+  return line.size();
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& head = *static_cast<const ReplyHead*>(user);
+  return head.final_head_at &&
+                 std::chrono::steady_clock::now() - *head.final_head_at > kBodyDrainGrace
+             ? 1
+             : 0;
+}
 
 // A header value may hold visible bytes, blanks and tab; any other control byte would let the
 // secret end the header line and write a header of its own.
@@ -133,7 +170,8 @@ std::string transport_error(CURLcode code, const char* detail) {
 
 // Sets every per-request option on a freshly reset handle; false when libcurl refuses one.
 bool set_request_options(CURL* easy, std::chrono::milliseconds total_timeout, char* error_text,
-                         CURLU* url, curl_slist* headers, const std::string& body) {
+                         CURLU* url, curl_slist* headers, const std::string& body,
+                         ReplyHead* head) {
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
   set(curl_easy_setopt(easy, CURLOPT_CURLU, url));
@@ -148,6 +186,11 @@ bool set_request_options(CURL* easy, std::chrono::milliseconds total_timeout, ch
   set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str()));
   set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard_body));
+  set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line));
+  set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, head));
+  set(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+  set(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress));
+  set(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, head));
   set(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text));
   return ok;
 }
@@ -157,7 +200,9 @@ HeaderList request_headers(std::string_view secret) {
   HeaderList headers;
   for (const std::string& line :
        {secret_header_line(secret), std::string("Content-Type: application/json"),
-        std::string("Accept: */*")}) {
+        std::string("Accept: */*"),
+        // libcurl would otherwise add "Expect: 100-continue" to large bodies and wait for it.
+        std::string("Expect:")}) {
     curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
     if (extended == nullptr) return nullptr;
     headers.release();
@@ -186,12 +231,16 @@ tl::expected<void, std::string> CallbackClient::post_json(const std::string& url
   // Reset clears the previous request's options but keeps the cached connections.
   curl_easy_reset(handle_->easy);
   handle_->error_text[0] = '\0';
+  ReplyHead head{handle_->easy, false, std::nullopt};
   if (!set_request_options(handle_->easy, handle_->total_timeout, handle_->error_text,
-                           parsed->get(), headers.get(), json_body)) {
+                           parsed->get(), headers.get(), json_body, &head)) {
     return tl::unexpected(std::string("http client refused a request option"));
   }
   const CURLcode code = curl_easy_perform(handle_->easy);
-  if (code != CURLE_OK) return tl::unexpected(transport_error(code, handle_->error_text));
+  const bool cut_after_head = code == CURLE_ABORTED_BY_CALLBACK && head.final_head_at;
+  if (code != CURLE_OK && !cut_after_head) {
+    return tl::unexpected(transport_error(code, handle_->error_text));
+  }
 
   long status = 0;
   const char* final_url = nullptr;

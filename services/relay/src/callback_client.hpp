@@ -20,8 +20,9 @@ class CallbackClient {
 
   // POSTs `json_body` to the absolute http or https `url` with the headers
   // "x-relay-secret: {secret}" and "Content-Type: application/json", follows redirects and
-  // waits for the final reply, never longer than the client's total time-out. The reply body is
-  // discarded unread. Returns success for any final status outside 400..599; otherwise the
+  // waits for the final reply's status, never longer than the client's total time-out. The
+  // reply body is never read: what arrives within a short grace is drained so the connection can
+  // be reused, and a body still missing after that is given up on. Returns success for any final status outside 400..599; otherwise the
   // error's description:
   // - a secret holding a control character other than tab, or a url without a scheme the client
   //   can parse: nothing is sent;

@@ -1,11 +1,18 @@
 #include "callback_client.hpp"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "fake_platform.hpp"
 
@@ -212,6 +219,79 @@ TEST(CallbackClient, ReportsTheTransportErrorWhenNothingListens) {
   ASSERT_FALSE(posted);
   EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_COULDNT_CONNECT)))
       << posted.error();
+}
+
+// Answers one connection with a complete head whose body never finishes, and holds the
+// connection open until destroyed.
+class StallingBodyServer {
+ public:
+  StallingBodyServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
+    ::listen(listener_, 1);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~StallingBodyServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    ::close(listener_);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    finished_.notify_all();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stall"; }
+
+ private:
+  void serve() {
+    const int connection = ::accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    std::string request;
+    char buffer[4096];
+    // The head and the small JSON body of the callback.
+    while (request.find("}") == std::string::npos) {
+      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      request.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc";
+    ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; });
+    ::close(connection);
+  }
+
+  int listener_ = -1;
+  unsigned short port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  bool done_ = false;
+};
+
+TEST(CallbackClient, JudgesTheStatusWithoutWaitingForASlowBody) {
+  StallingBodyServer server;
+  auto client = build_callback_client(milliseconds(5000));
+  ASSERT_TRUE(client) << client.error();
+  const auto posted = (*client)->post_json(server.url(), "s", kBody);
+  EXPECT_TRUE(posted) << posted.error();
+}
+
+TEST_F(CallbackClientTest, SendsALargeBodyWithoutAskingToContinue) {
+  const std::string large = "{\"participantId\":\"" + std::string(2 * 1024 * 1024, 'p') + "\"}";
+  const auto posted = client_->post_json(platform_.base_url() + "/large", "s", large);
+  ASSERT_TRUE(posted) << posted.error();
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, large);
+  EXPECT_EQ(requests[0].header("expect"), std::nullopt);
 }
 
 }  // namespace

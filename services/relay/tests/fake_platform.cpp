@@ -114,9 +114,11 @@ void FakePlatform::State::serve(const std::shared_ptr<tcp::socket>& socket,
   boost::beast::flat_buffer buffer;
   boost::system::error_code ec;
   for (;;) {
-    http::request<http::string_body> request;
-    http::read(*socket, buffer, request, ec);
+    http::request_parser<http::string_body> parser;
+    parser.body_limit(boost::none);  // callbacks may carry large ids
+    http::read(*socket, buffer, parser, ec);
     if (ec) break;
+    const http::request<http::string_body> request = parser.release();
     const std::optional<FakeResponse> answer = take_request(request, connection);
     if (!answer) break;
     http::response<http::string_body> response{static_cast<http::status>(answer->status),
