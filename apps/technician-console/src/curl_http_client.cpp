@@ -96,10 +96,12 @@ struct HeaderList {
   ~HeaderList() { curl_slist_free_all(list); }
 };
 
-// Parses `url` strictly (a scheme is required); error: "builder error" over the reason.
+// Parses `url` strictly (a scheme is required); error: "builder error" over the reason. Ids go
+// into URLs as typed, so a blank in one is sent percent-encoded rather than refused.
 Result<void> parse_url(UrlHandle& handle, const std::string& url) {
   if (handle.url == nullptr) return tl::unexpected(make_error("builder error", {"out of memory"}));
-  CURLUcode code = curl_url_set(handle.url, CURLUPART_URL, url.c_str(), 0);
+  CURLUcode code =
+      curl_url_set(handle.url, CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE);
   if (code != CURLUE_OK) {
     return tl::unexpected(make_error("builder error", {curl_url_strerror(code)}));
   }

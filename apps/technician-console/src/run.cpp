@@ -58,6 +58,8 @@ Result<void> run_cli(const Cli& cli, const HttpClientFactory& make_client) {
 }
 
 int run_console(int argc, const char* const* argv) {
+  // Before any output, help included: a closed pipe must not end the run by a signal.
+  ignore_broken_pipe_signal();
   std::variant<Cli, CliExit> parsed = parse_command_line(argc, argv);
   if (const CliExit* exit = std::get_if<CliExit>(&parsed)) {
     std::FILE* stream = exit->stream == OutputStream::kStdout ? stdout : stderr;
@@ -65,7 +67,6 @@ int run_console(int argc, const char* const* argv) {
     std::fflush(stream);
     return exit->exit_status;
   }
-  ignore_broken_pipe_signal();
   Result<void> outcome = run_cli(std::get<Cli>(parsed), &make_default_client);
   if (outcome) return kSuccessExitStatus;
   const std::string report = format_error_report(outcome.error());
