@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli_style.hpp"
+#include "scoped_environment.hpp"
 
 namespace console {
 namespace {
@@ -129,17 +128,12 @@ TEST(CliParse, CommandLineSkipsTheProgramNameAndRendersPlainOffTerminal) {
   EXPECT_EQ(std::get<Cli>(parsed).command, CliCommand{Sessions{"r"}});
 
   // With NO_COLOR set no escape sequence appears, even when the tests run on a terminal.
-  const char* old_no_color = std::getenv("NO_COLOR");
-  const std::optional<std::string> saved =
-      old_no_color ? std::optional<std::string>(old_no_color) : std::nullopt;
-  setenv("NO_COLOR", "1", 1);
-  const char* help_argv[] = {"pelorin", "--help"};
-  const auto help = parse_command_line(2, help_argv);
-  if (saved) {
-    setenv("NO_COLOR", saved->c_str(), 1);
-  } else {
-    unsetenv("NO_COLOR");
-  }
+  const auto help = [] {
+    const console_test::ScopedEnvironment no_color(
+        console_test::ScopedEnvironment::Settings{{"NO_COLOR", "1"}});
+    const char* help_argv[] = {"pelorin", "--help"};
+    return parse_command_line(2, help_argv);
+  }();
   const auto* exit = std::get_if<CliExit>(&help);
   ASSERT_NE(exit, nullptr);
   EXPECT_EQ(exit->stream, OutputStream::kStdout);

@@ -3,17 +3,20 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli_parse.hpp"
+#include "command_run.hpp"
 #include "curl_http_client.hpp"
+#include "error_printing.hpp"
 #include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
+#include "scoped_environment.hpp"
 #include "signal_commands.hpp"
-#include "signal_test_support.hpp"
 
 namespace console {
 namespace {
@@ -197,7 +200,7 @@ TEST(ControlSignals, SendControlSignalPassesNoRecipientAsNull) {
 
 // The real client against a local server: what actually goes over the wire.
 TEST(ControlSignals, MouseMoveGoesOverTheWireAsCompactJson) {
-  console_test::LocalTrafficOnly local;
+  const console_test::ScopedEnvironment local(console_test::local_traffic_only());
   console_test::FakeHttpServer server;
   ASSERT_TRUE(server.start());
   server.add_response(console_test::json_reply(200, signal_list(2)));

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_http_server.hpp"
+#include "scoped_environment.hpp"
 
 namespace console {
 namespace {
@@ -210,30 +210,9 @@ TEST_F(CurlHttpClientTest, ConnectionLostDuringTheBodyIsABodyError) {
   EXPECT_EQ(body.error().causes[0], "request or response body error");
 }
 
-// Sets an environment variable for one test and restores the old value afterwards.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {
-  ScopedEnvironment proxy("http_proxy", server_.base_url());
-  ScopedEnvironment no_proxy("no_proxy", "");
-  ScopedEnvironment no_proxy_upper("NO_PROXY", "");
+  const console_test::ScopedEnvironment proxy(
+      {{"http_proxy", server_.base_url()}, {"no_proxy", ""}, {"NO_PROXY", ""}});
   server_.add_response(console_test::json_reply(200, "via proxy"));
 
   Result<HttpReply> reply = http_get(*client_, "http://relay.example.invalid/sessions");

@@ -1,13 +1,12 @@
 #include "frame_files.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scratch_files.hpp"
 
 namespace console {
 namespace {
@@ -53,23 +52,8 @@ TEST(FrameFiles, DefaultSaveDirectoryIsUnderTheTemporaryDirectory) {
 // A fresh directory per test, removed afterwards.
 class FrameFilesOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "frame_files_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(root_, ignored);
-  }
-
-  static std::string content_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  fs::path root_;
+  const console_test::ScratchDirectory scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(FrameFilesOnDisk, PrepareCreatesTheDirectoryWithItsMissingParents) {
@@ -105,10 +89,10 @@ TEST_F(FrameFilesOnDisk, WriteCreatesOrReplacesTheWholeFile) {
 
   ASSERT_TRUE(write_whole_file(file, "a much longer earlier content"));
   ASSERT_TRUE(write_whole_file(file, bytes));
-  EXPECT_EQ(content_of(file), bytes);
+  EXPECT_EQ(console_test::file_content(file), bytes);
 
   ASSERT_TRUE(write_whole_file(file, ""));
-  EXPECT_EQ(content_of(file), "");
+  EXPECT_EQ(console_test::file_content(file), "");
   EXPECT_TRUE(fs::exists(file));
 }
 

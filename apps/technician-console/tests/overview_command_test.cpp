@@ -1,24 +1,18 @@
 #include "overview_command.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "recording_http_client.hpp"
-#include "stdout_capture.hpp"
 
 namespace console {
 namespace {
 
-using console_test::answer;
-using console_test::capture_stdout;
-using console_test::common_request_failures;
-using console_test::expect_failures_reported;
-using console_test::FailedStep;
-using console_test::RecordingHttpClient;
-using console_test::RequestFailure;
-using console_test::StepMessages;
+using namespace console_test;
 
 std::string seller_json(const std::string& fields) {
   return R"({"seller":{"name":"Quintaro Repairs","verified":true,"responseSlaMinutes":15},)" +
@@ -36,18 +30,9 @@ std::string invoice_json(int i, int gross) {
          R"(,"quickbooksSync":"synced"})";
 }
 
-struct OverviewRun {
-  Result<void> result;
-  std::string out;
-  std::vector<HttpRequest> requests;
-};
-
-OverviewRun run_with(const Overview& options, Result<HttpReply> reply) {
-  RecordingHttpClient client({std::move(reply)});
-  OverviewRun run;
-  run.out = capture_stdout([&] { run.result = run_overview(client, options); });
-  run.requests = client.requests;
-  return run;
+CommandRun run_with(const Overview& options, Result<HttpReply> reply) {
+  return run_scripted(std::move(reply),
+                      [&](HttpClient& client) { return run_overview(client, options); });
 }
 
 TEST(OverviewCommand, GetsTheSellerRouteBelowTheTrimmedApiBaseWithTheIdAsTyped) {
@@ -64,8 +49,8 @@ TEST(OverviewCommand, GetsTheSellerRouteBelowTheTrimmedApiBaseWithTheIdAsTyped) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    OverviewRun run = run_with(c.options, answer(200, seller_json(R"("sessions":[],"quotes":[],)"
-                                                                  R"("orders":[],"invoices":[])")));
+    CommandRun run = run_with(c.options, answer(200, seller_json(R"("sessions":[],"quotes":[],)"
+                                                                 R"("orders":[],"invoices":[])")));
     ASSERT_TRUE(run.result) << run.result.error().message;
     ASSERT_EQ(run.requests.size(), 1u);
     EXPECT_EQ(run.requests[0].method, HttpMethod::get);
@@ -83,10 +68,10 @@ TEST(OverviewCommand, PrintsFullCountsButListsOnlyTheFirstEntriesOfEachGroup) {
       R"("orders":[],"invoices":[)" +
       invoice_json(1, 99) + "," + invoice_json(2, -5) + "," + invoice_json(3, 7) + "]");
 
-  OverviewRun run = run_with({"http://api", "s"}, answer(200, body));
+  CommandRun run = run_with({"http://api", "s"}, answer(200, body));
 
   ASSERT_TRUE(run.result) << run.result.error().message;
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(run.output,
             "seller=Quintaro Repairs\n"
             "verified=true\n"
             "response_sla_minutes=15\n"
@@ -109,10 +94,10 @@ TEST(OverviewCommand, PrintsNegativeNumbersAndFalseAsTheyAre) {
       R"({"id":"o2","title":"T","status":"s","amountUsd":-2147483648},)"
       R"({"id":"o3","title":"U","status":"s","amountUsd":3}],"invoices":[]})";
 
-  OverviewRun run = run_with({"http://api", "s"}, answer(200, body));
+  CommandRun run = run_with({"http://api", "s"}, answer(200, body));
 
   ASSERT_TRUE(run.result) << run.result.error().message;
-  EXPECT_EQ(run.out,
+  EXPECT_EQ(run.output,
             "seller=N\nverified=false\nresponse_sla_minutes=-30\nactive_sessions=0\nquotes=0\n"
             "orders=3\ninvoices=0\n"
             "order o1 [void] $-5 Refund\n"

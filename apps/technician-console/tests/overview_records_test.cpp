@@ -2,21 +2,22 @@
 #include "overview_records.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "record_reading_cases.hpp"
+
 namespace console {
 namespace {
 
-template <auto read>
-std::string outcome(std::string_view text) {
-  const auto result = read(text);
-  return result ? std::string("ok") : result.error().display();
-}
+using console_test::expect_integer_cases;
+using console_test::expect_read_errors;
+using console_test::IntegerCase;
+using console_test::IntegerSlot;
+using console_test::outcome;
+using console_test::ReadErrorCase;
 
 const SellerOverview kExpectedOverview{{"Acme", true, 15},
                                        {{"s1", "open", "printer jam"}},
@@ -79,13 +80,6 @@ TEST(ApiSessionReading, ArrayOfThreeStringsIsReadInDeclarationOrder) {
   EXPECT_EQ(*session, (ApiSession{"s1", "open", "summary"}));
 }
 
-struct ErrorCase {
-  const char* name;
-  std::string (*read)(std::string_view);
-  std::string text;
-  std::string expected;
-};
-
 // 62 bytes: a valid seller member and the ',' after it.
 constexpr std::string_view kSellerMember =
     R"({"seller":{"name":"A","verified":true,"responseSlaMinutes":1},)";
@@ -93,7 +87,7 @@ constexpr std::string_view kSellerMember =
 TEST(SellerOverviewReading, RefusesRepliesThatDoNotFitTheRecords) {
   const std::string seller(kSellerMember);
   ASSERT_EQ(seller.size(), 62u);
-  const ErrorCase cases[] = {
+  const ReadErrorCase cases[] = {
       {"without invoices", outcome<read_seller_overview>,
        seller + R"("sessions":[],"quotes":[],"orders":[]})",
        "missing field `invoices` at line 1 column 100"},
@@ -147,21 +141,11 @@ TEST(SellerOverviewReading, RefusesRepliesThatDoNotFitTheRecords) {
       {"invoices as string", outcome<read_api_invoice_array>, R"("none")",
        "invalid type: string \"none\", expected a sequence at line 1 column 6"},
   };
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.read(c.text), c.expected);
-  }
+  expect_read_errors(cases);
 }
 
 // Each signed 32-bit field, with the text around its value.
-struct I32Slot {
-  const char* field;
-  std::string prefix;
-  std::string suffix;
-  std::function<jsonrec::ReadResult<std::int32_t>(std::string_view)> read;
-};
-
-const I32Slot kI32Slots[] = {
+const IntegerSlot<std::int32_t> kI32Slots[] = {
     {"responseSlaMinutes", R"({"name":"A","verified":true,"responseSlaMinutes":)", "}",
      [](std::string_view text) {
        return read_seller_summary(text).map([](const auto& r) { return r.response_sla_minutes; });
@@ -181,13 +165,7 @@ const I32Slot kI32Slots[] = {
 };
 
 TEST(SellerOverviewReading, SignedFieldsTakeOnlyPlainIntegersInRange) {
-  struct Case {
-    std::string value_text;
-    std::optional<std::int32_t> expected;  // taken value, or else:
-    std::string message;
-    std::size_t end_offset;  // bytes from the value's start to the error's point
-  };
-  const Case cases[] = {
+  const IntegerCase<std::int32_t> cases[] = {
       {"0", 0, "", 0},
       {"-1", -1, "", 0},
       {"2147483647", 2147483647, "", 0},
@@ -208,21 +186,7 @@ TEST(SellerOverviewReading, SignedFieldsTakeOnlyPlainIntegersInRange) {
       {"null", std::nullopt, "invalid type: null, expected i32", 4},
       {"false", std::nullopt, "invalid type: boolean `false`, expected i32", 5},
   };
-  for (const I32Slot& slot : kI32Slots) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(slot.field) + " = " + c.value_text);
-      const auto result = slot.read(slot.prefix + c.value_text + slot.suffix);
-      if (c.expected) {
-        ASSERT_TRUE(result) << result.error().display();
-        EXPECT_EQ(*result, *c.expected);
-      } else {
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().display(),
-                  c.message + " at line 1 column " +
-                      std::to_string(slot.prefix.size() + c.end_offset));
-      }
-    }
-  }
+  expect_integer_cases(kI32Slots, cases);
 }
 
 }  // namespace

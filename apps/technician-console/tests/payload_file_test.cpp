@@ -1,14 +1,12 @@
 #include "payload_file.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scratch_files.hpp"
 
 namespace console {
 namespace {
@@ -17,23 +15,14 @@ namespace fs = std::filesystem;
 
 class PayloadFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "payload_file_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   fs::path file_with(const std::string& name, const std::string& bytes) {
     fs::path path = root_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    console_test::write_file(path, bytes);
     return path;
   }
 
-  fs::path root_;
+  const console_test::ScratchDirectory scratch_;
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(PayloadFileTest, ReadsTheWholeTextUnchangedIncludingAByteOrderMark) {

@@ -2,17 +2,21 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli_parse.hpp"
+#include "command_run.hpp"
 #include "curl_http_client.hpp"
+#include "error_printing.hpp"
 #include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
+#include "scoped_environment.hpp"
+#include "scratch_files.hpp"
 #include "signal_commands.hpp"
-#include "signal_test_support.hpp"
 
 namespace console {
 namespace {
@@ -59,8 +63,8 @@ std::string frame_line(int sequence, const std::string& data, const std::string&
 class SignalPoll : public ::testing::Test {
  protected:
   // Polls with one scripted answer, saving into `save_dir` (the scratch folder by default).
-  console_test::Run poll(Result<HttpReply> reply,
-                              std::optional<fs::path> save_dir = std::nullopt) {
+  console_test::CommandRun poll(Result<HttpReply> reply,
+                                std::optional<fs::path> save_dir = std::nullopt) {
     client_ = std::make_unique<RecordingHttpClient>(std::vector{std::move(reply)});
     PollSignals options{kRelay, "sess-1", "tech-1", 0, save_dir.value_or(frames())};
     return run_capturing([&] { return run_poll_signals(*client_, options); });
@@ -264,7 +268,7 @@ TEST_F(SignalPoll, FailedPollHasItsOwnMessagesAndCreatesNoDirectory) {
 }
 
 TEST_F(SignalPoll, WithoutSaveDirFramesGoToTheTemporaryDirectory) {
-  console_test::ScopedEnvironment temporary("TMPDIR", frames().string());
+  const console_test::ScopedEnvironment temporary({{"TMPDIR", frames().string()}});
   RecordingHttpClient client({answer(200, poll_reply({frame_json(3, "AA==")}))});
   auto run = run_capturing([&] {
     return run_poll_signals(client, {kRelay, "sess-1", "tech-1", 0, std::nullopt});
@@ -278,7 +282,7 @@ TEST_F(SignalPoll, WithoutSaveDirFramesGoToTheTemporaryDirectory) {
 
 // The real client against a local server: the poll carries no body and no token.
 TEST_F(SignalPoll, PollGoesOverTheWireAsAPlainGet) {
-  console_test::LocalTrafficOnly local;
+  const console_test::ScopedEnvironment local(console_test::local_traffic_only());
   console_test::FakeHttpServer server;
   ASSERT_TRUE(server.start());
   server.add_response(console_test::json_reply(200, poll_reply({frame_json(4, "aGk=")}, 5)));

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "error_report.hpp"
-#include "stdout_capture.hpp"
 
 namespace console_test {
 
@@ -106,17 +106,15 @@ void expect_failures_reported(const std::vector<RequestFailure>& failures,
                               const CommandCall& run) {
   for (const RequestFailure& failure : failures) {
     SCOPED_TRACE(failure.name);
-    RecordingHttpClient client({failure.answer});
-    Result<void> result;
-    const std::string out = capture_stdout([&] { result = run(client); });
+    const CommandRun ran = run_scripted(failure.answer, run);
 
-    ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].url, url);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(console::format_error_report(result.error()),
+    ASSERT_EQ(ran.requests.size(), 1u);
+    EXPECT_EQ(ran.requests[0].url, url);
+    ASSERT_FALSE(ran.result);
+    EXPECT_EQ(console::format_error_report(ran.result.error()),
               console::format_error_report(
                   make_error(messages.at(failure.step), failure.causes(url))));
-    EXPECT_EQ(out, "");
+    EXPECT_EQ(ran.output, "");
   }
 }
 

@@ -13,15 +13,17 @@
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 
+#include "record_reading_cases.hpp"
+
 namespace console {
 namespace {
 
-// "ok" or the reading error's display text, so that one table column holds either outcome.
-template <auto read>
-std::string outcome(std::string_view text) {
-  const auto result = read(text);
-  return result ? std::string("ok") : result.error().display();
-}
+using console_test::expect_integer_cases;
+using console_test::expect_read_errors;
+using console_test::IntegerCase;
+using console_test::IntegerSlot;
+using console_test::outcome;
+using console_test::ReadErrorCase;
 
 jsonrec::Value object_of(std::vector<std::pair<std::string, jsonrec::Value>> members) {
   return jsonrec::Value(jsonrec::make_object(std::move(members)));
@@ -206,15 +208,8 @@ TEST(SignalPollReading, PrettyReplyReadsLikeCompact) {
             object_of({{"dataBase64", "AAEC"}, {"fileName", "f.png"}}));
 }
 
-struct ErrorCase {
-  const char* name;
-  std::string (*read)(std::string_view);
-  std::string text;
-  std::string expected;
-};
-
 TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
-  const ErrorCase cases[] = {
+  const ReadErrorCase cases[] = {
       {"session without transfers", outcome<read_relay_session>,
        R"({"session_id":"s1","technician_id":"t1","device_id":"d1","participants":[]})",
        "missing field `transfers` at line 1 column 75"},
@@ -283,21 +278,11 @@ TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
       {"poll array form too short", outcome<read_signal_poll_response>, "[[]]",
        "invalid length 1, expected struct SignalPollResponse with 2 elements at line 1 column 4"},
   };
-  for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.read(c.text), c.expected);
-  }
+  expect_read_errors(cases);
 }
 
 // Each unsigned 64-bit field of the replies, with the text around its value.
-struct U64Slot {
-  const char* field;
-  std::string prefix;
-  std::string suffix;
-  std::function<jsonrec::ReadResult<std::uint64_t>(std::string_view)> read;
-};
-
-const U64Slot kU64Slots[] = {
+const IntegerSlot<std::uint64_t> kU64Slots[] = {
     {"next_sequence", R"({"signals":[],"next_sequence":)", "}",
      [](std::string_view text) {
        return read_signal_poll_response(text).map([](const auto& r) { return r.next_sequence; });
@@ -315,13 +300,7 @@ const U64Slot kU64Slots[] = {
 };
 
 TEST(RelayRecordReading, UnsignedFieldsTakeOnlyPlainIntegersInRange) {
-  struct Case {
-    std::string value_text;
-    std::optional<std::uint64_t> expected;  // taken value, or else:
-    std::string message;
-    std::size_t end_offset;  // bytes from the value's start to the error's point
-  };
-  const Case cases[] = {
+  const IntegerCase<std::uint64_t> cases[] = {
       {"0", 0, "", 0},
       {"18446744073709551615", std::numeric_limits<std::uint64_t>::max(), "", 0},
       {"-1", std::nullopt, "invalid value: integer `-1`, expected u64", 2},
@@ -339,21 +318,7 @@ TEST(RelayRecordReading, UnsignedFieldsTakeOnlyPlainIntegersInRange) {
       {"true", std::nullopt, "invalid type: boolean `true`, expected u64", 4},
       {"+5", std::nullopt, "expected value", 1},
   };
-  for (const U64Slot& slot : kU64Slots) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(slot.field) + " = " + c.value_text);
-      const auto result = slot.read(slot.prefix + c.value_text + slot.suffix);
-      if (c.expected) {
-        ASSERT_TRUE(result) << result.error().display();
-        EXPECT_EQ(*result, *c.expected);
-      } else {
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().display(),
-                  c.message + " at line 1 column " +
-                      std::to_string(slot.prefix.size() + c.end_offset));
-      }
-    }
-  }
+  expect_integer_cases(kU64Slots, cases);
 }
 
 TEST(RelayRecordReading, OneBadSignalAmongFiveHundredFailsTheWholeReply) {

@@ -7,38 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "curl_http_client.hpp"
 #include "error_report.hpp"
 #include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
-#include "stdout_capture.hpp"
 
 namespace console {
 namespace {
 
-using console_test::answer;
-using console_test::capture_stdout;
-using console_test::common_request_failures;
-using console_test::expect_failures_reported;
-using console_test::FailedStep;
-using console_test::RecordingHttpClient;
-using console_test::RequestFailure;
-using console_test::StepMessages;
-
-struct CommandRun {
-  Result<void> result;
-  std::string out;
-  std::vector<HttpRequest> requests;
-};
-
-template <class Run>
-CommandRun run_against(Result<HttpReply> reply, Run run) {
-  RecordingHttpClient client({std::move(reply)});
-  CommandRun outcome;
-  outcome.out = capture_stdout([&] { outcome.result = run(client); });
-  outcome.requests = client.requests;
-  return outcome;
-}
+using namespace console_test;
 
 std::string participant_json(const std::string& id, const std::string& status) {
   return R"({"participant_id":")" + id + R"(","role":"technician","joined_at":"1700000000",)"
@@ -67,7 +45,7 @@ TEST(SessionsCommand, GetsTheSessionsRouteBelowTheTrimmedRelayBase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.relay);
-    CommandRun run = run_against(answer(200, kEmptyList), [&](HttpClient& client) {
+    CommandRun run = run_scripted(answer(200, kEmptyList), [&](HttpClient& client) {
       return run_sessions(client, Sessions{c.relay});
     });
     ASSERT_TRUE(run.result) << run.result.error().message;
@@ -107,11 +85,11 @@ TEST(SessionsCommand, PrintsEachSessionWithItsParticipantsThenItsTransfers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    CommandRun run = run_against(answer(200, c.body), [](HttpClient& client) {
+    CommandRun run = run_scripted(answer(200, c.body), [](HttpClient& client) {
       return run_sessions(client, Sessions{"http://relay"});
     });
     ASSERT_TRUE(run.result) << run.result.error().message;
-    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.output, c.out);
   }
 }
 
@@ -154,7 +132,7 @@ TEST(ParticipantAction, PostsTheJoinBodyToTheActionRouteWithTheIdsAsTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Join& o = c.options;
-    CommandRun run = run_against(answer(200, session_json("")), [&](HttpClient& client) {
+    CommandRun run = run_scripted(answer(200, session_json("")), [&](HttpClient& client) {
       return send_participant_action(client, o.relay, o.session_id, o.participant_id, o.role,
                                      o.token, c.action);
     });
@@ -169,10 +147,10 @@ TEST(ParticipantAction, PostsTheJoinBodyToTheActionRouteWithTheIdsAsTyped) {
 TEST(ParticipantAction, JoinAndLeaveUseTheirOwnRoute) {
   const Join join{"http://relay", "s1", "p1", "technician", "t"};
   const Leave leave{"http://relay", "s1", "p1", "technician", "t"};
-  CommandRun joined = run_against(answer(200, session_json("")),
-                                  [&](HttpClient& client) { return run_join(client, join); });
-  CommandRun left = run_against(answer(200, session_json("")),
-                                [&](HttpClient& client) { return run_leave(client, leave); });
+  CommandRun joined = run_scripted(answer(200, session_json("")),
+                                   [&](HttpClient& client) { return run_join(client, join); });
+  CommandRun left = run_scripted(answer(200, session_json("")),
+                                 [&](HttpClient& client) { return run_leave(client, leave); });
   ASSERT_EQ(joined.requests.size(), 1u);
   ASSERT_EQ(left.requests.size(), 1u);
   EXPECT_EQ(joined.requests[0].url, "http://relay/sessions/s1/join");
@@ -183,11 +161,11 @@ TEST(ParticipantAction, CountsEveryParticipantWhateverItsStatus) {
   const std::string body = session_json(participant_json("p1", "connected") + "," +
                                         participant_json("p2", "disconnected") + "," +
                                         participant_json("p3", "connected"));
-  CommandRun run = run_against(answer(201, body), [](HttpClient& client) {
+  CommandRun run = run_scripted(answer(201, body), [](HttpClient& client) {
     return run_join(client, Join{"http://relay", "s1", "p3", "technician", "t"});
   });
   ASSERT_TRUE(run.result) << run.result.error().message;
-  EXPECT_EQ(run.out, "session=s1 participants=3\n");
+  EXPECT_EQ(run.output, "session=s1 participants=3\n");
 }
 
 TEST(ParticipantAction, EachFailedStepGivesTheActionsMessageOverItsCause) {
@@ -224,14 +202,12 @@ class SessionCommandsOverHttp : public ::testing::Test {
   }
 
   // Runs `call` with the real client; the report of its error (empty on success) and its output.
-  template <class Call>
-  std::pair<std::string, std::string> report_and_output(Call call) {
-    Result<void> result;
-    std::string out = capture_stdout([&] { result = call(*client_); });
-    return {result ? std::string() : format_error_report(result.error()), out};
+  std::pair<std::string, std::string> report_and_output(const CommandCall& call) {
+    const CommandRun run = run_capturing([&] { return call(*client_); });
+    return {run.result ? std::string() : format_error_report(run.result.error()), run.output};
   }
 
-  console_test::FakeHttpServer relay_;
+  FakeHttpServer relay_;
   std::unique_ptr<HttpClient> client_;
 };
 

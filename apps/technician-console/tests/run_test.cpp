@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "recording_http_client.hpp"
-#include "stdout_capture.hpp"
 
 namespace console {
 namespace {
 
-using console_test::capture_stdout;
+using console_test::CommandRun;
 using console_test::RecordingHttpClient;
+using console_test::run_capturing;
+using console_test::run_scripted;
 
 const char kRelay[] = "http://relay";
 
@@ -60,16 +62,16 @@ std::vector<DispatchCase> dispatch_cases() {
 TEST(Run, DispatchRunsExactlyTheChosenSubcommandsHandler) {
   for (const DispatchCase& c : dispatch_cases()) {
     SCOPED_TRACE(c.name);
-    RecordingHttpClient client({console_test::send_failure(make_error("builder error"))});
-    Result<void> result;
-    const std::string out = capture_stdout([&] { result = dispatch_command(client, c.command); });
+    const CommandRun run =
+        run_scripted(console_test::send_failure(make_error("builder error")),
+                     [&](HttpClient& client) { return dispatch_command(client, c.command); });
 
-    ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].method, c.method);
-    EXPECT_EQ(client.requests[0].url, c.url);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), make_error(c.send_message, {"builder error"}));
-    EXPECT_EQ(out, "");
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0].method, c.method);
+    EXPECT_EQ(run.requests[0].url, c.url);
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error(), make_error(c.send_message, {"builder error"}));
+    EXPECT_EQ(run.output, "");
   }
 }
 
@@ -86,19 +88,18 @@ class ForwardingClient : public HttpClient {
 TEST(Run, BuildsOneClientAndReturnsTheHandlersResult) {
   RecordingHttpClient client({console_test::answer(200, R"({"sessions":[]})")});
   int builds = 0;
-  Result<void> result;
-  const std::string out = capture_stdout([&] {
-    result = run_cli(Cli{Sessions{kRelay}}, [&]() -> Result<std::unique_ptr<HttpClient>> {
+  const CommandRun run = run_capturing([&] {
+    return run_cli(Cli{Sessions{kRelay}}, [&]() -> Result<std::unique_ptr<HttpClient>> {
       ++builds;
       return std::make_unique<ForwardingClient>(client);
     });
   });
 
-  EXPECT_TRUE(result);
+  EXPECT_TRUE(run.result);
   EXPECT_EQ(builds, 1);
   ASSERT_EQ(client.requests.size(), 1u);
   EXPECT_EQ(client.requests[0].url, "http://relay/sessions");
-  EXPECT_EQ(out, "no relay sessions\n");
+  EXPECT_EQ(run.output, "no relay sessions\n");
 }
 
 TEST(Run, ClientThatCannotBeBuiltStopsTheRunBeforeAnyStepOfTheSubcommand) {
@@ -113,17 +114,16 @@ TEST(Run, ClientThatCannotBeBuiltStopsTheRunBeforeAnyStepOfTheSubcommand) {
   };
   for (const CliCommand& command : commands) {
     SCOPED_TRACE(command.index());
-    Result<void> result;
-    const std::string out = capture_stdout([&] {
-      result = run_cli(Cli{command}, []() -> Result<std::unique_ptr<HttpClient>> {
+    const CommandRun run = run_capturing([&] {
+      return run_cli(Cli{command}, []() -> Result<std::unique_ptr<HttpClient>> {
         return tl::unexpected(make_error("no TLS backend", {"library not initialised"}));
       });
     });
 
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), make_error("failed to build pelorin HTTP client",
-                                         {"no TLS backend", "library not initialised"}));
-    EXPECT_EQ(out, "");
+    ASSERT_FALSE(run.result);
+    EXPECT_EQ(run.result.error(), make_error("failed to build pelorin HTTP client",
+                                             {"no TLS backend", "library not initialised"}));
+    EXPECT_EQ(run.output, "");
   }
   EXPECT_FALSE(std::filesystem::exists(save_dir));
 }

@@ -2,15 +2,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "curl_http_client.hpp"
+#include "error_printing.hpp"
 #include "recording_http_client.hpp"
+#include "scratch_files.hpp"
 #include "signal_commands.hpp"
-#include "signal_test_support.hpp"
 
 namespace console {
 namespace {

@@ -6,20 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "command_run.hpp"
 #include "recording_http_client.hpp"
-#include "stdout_capture.hpp"
 
 namespace console {
 namespace {
 
-using console_test::answer;
-using console_test::capture_stdout;
-using console_test::common_request_failures;
-using console_test::expect_failures_reported;
-using console_test::FailedStep;
-using console_test::RecordingHttpClient;
-using console_test::RequestFailure;
-using console_test::StepMessages;
+using namespace console_test;
 using std::chrono::nanoseconds;
 using std::chrono::system_clock;
 
@@ -52,14 +45,14 @@ TEST(TransferId, IsTheNanosecondsSince1970OrZeroBefore) {
 }
 
 TEST(TransferId, FromTheSystemClockIsADecimalCountWithoutLeadingZeros) {
-  RecordingHttpClient client({answer(200, "[" + transfer_json("t") + "]")});
   const RequestTransfer options{"http://relay", "s1", "p1", "technician", "t", "f", "up", 1};
-  Result<void> result;
-  capture_stdout([&] { result = run_request_transfer(client, options); });
+  const CommandRun run =
+      run_scripted(answer(200, "[" + transfer_json("t") + "]"),
+                   [&](HttpClient& client) { return run_request_transfer(client, options); });
 
-  ASSERT_TRUE(result) << result.error().message;
-  ASSERT_EQ(client.requests.size(), 1u);
-  const std::string& body = client.requests[0].json_body;
+  ASSERT_TRUE(run.result) << run.result.error().message;
+  ASSERT_EQ(run.requests.size(), 1u);
+  const std::string& body = run.requests[0].json_body;
   const std::string prefix = R"({"transfer_id":"transfer-)";
   ASSERT_EQ(body.rfind(prefix, 0), 0u) << body;
   const std::size_t end = body.find('"', prefix.size());
@@ -101,17 +94,16 @@ TEST(RequestTransfer, PostsTheTransferBodyAndPrintsTheCountOfTheReturnedList) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RecordingHttpClient client({answer(200, c.reply)});
-    Result<void> result;
-    const std::string out =
-        capture_stdout([&] { result = request_transfer_at(client, c.options, at(5)); });
+    const CommandRun run = run_scripted(answer(200, c.reply), [&](HttpClient& client) {
+      return request_transfer_at(client, c.options, at(5));
+    });
 
-    ASSERT_TRUE(result) << result.error().message;
-    ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].method, HttpMethod::post);
-    EXPECT_EQ(client.requests[0].url, c.url);
-    EXPECT_EQ(client.requests[0].json_body, c.body);
-    EXPECT_EQ(out, c.out);
+    ASSERT_TRUE(run.result) << run.result.error().message;
+    ASSERT_EQ(run.requests.size(), 1u);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(run.requests[0].url, c.url);
+    EXPECT_EQ(run.requests[0].json_body, c.body);
+    EXPECT_EQ(run.output, c.out);
   }
 }
 

@@ -1,14 +1,15 @@
 #include "config.hpp"
 
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "scoped_environment.hpp"
+#include "temporary_files.hpp"
 
 namespace relay {
 namespace {
@@ -16,31 +17,11 @@ namespace {
 constexpr const char* kName = "RELAY_TEST_CONFIG_VALUE";
 constexpr const char* kFileName = "RELAY_TEST_CONFIG_VALUE_FILE";
 
-// Clears both forms of the test variable around each test, and makes temporary files.
+// Both forms of the test variable unset around each test, and temporary files.
 class ConfigValue : public ::testing::Test {
  protected:
-  void SetUp() override { clear(); }
-  void TearDown() override {
-    clear();
-    for (const std::string& path : files_) std::remove(path.c_str());
-  }
-
-  static void clear() {
-    ::unsetenv(kName);
-    ::unsetenv(kFileName);
-  }
-
-  std::string write_file(const std::string& content) {
-    char path[] = "/tmp/relay_config_test_XXXXXX";
-    const int fd = ::mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ::close(fd);
-    files_.emplace_back(path);
-    return path;
-  }
-
-  std::vector<std::string> files_;
+  const ScopedEnvironment environment_{{{kName, std::nullopt}, {kFileName, std::nullopt}}};
+  TemporaryFiles files_;
 };
 
 TEST_F(ConfigValue, PlainVariableIsTakenExactlyAsSet) {
@@ -78,13 +59,13 @@ TEST_F(ConfigValue, FileFormWinsAndLosesTrailingWhiteSpaceOnly) {
   ::setenv(kName, "plain", 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    ::setenv(kFileName, write_file(c.content).c_str(), 1);
+    ::setenv(kFileName, files_.write(c.content).c_str(), 1);
     EXPECT_EQ(config_value(kName), std::optional<std::string>(c.expected));
   }
 }
 
 TEST_F(ConfigValue, FileIsReadAfreshAtEveryCall) {
-  const std::string path = write_file("first");
+  const std::string path = files_.write("first");
   ::setenv(kFileName, path.c_str(), 1);
   EXPECT_EQ(config_value(kName), std::optional<std::string>("first"));
   std::ofstream(path, std::ios::trunc) << "second\n";
@@ -108,7 +89,7 @@ TEST_F(ConfigValue, UnreadableFileIsFatalWithItsReason) {
 }
 
 TEST_F(ConfigValue, NonUtf8FileIsFatal) {
-  const std::string path = write_file("secret\xFF\n");
+  const std::string path = files_.write("secret\xFF\n");
   ::setenv(kFileName, path.c_str(), 1);
   EXPECT_EXIT(config_value(kName), ::testing::ExitedWithCode(101),
               "^failed to read RELAY_TEST_CONFIG_VALUE_FILE from " + path +

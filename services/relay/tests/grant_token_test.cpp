@@ -1,9 +1,6 @@
 #include "grant_token.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -17,6 +14,8 @@
 #include "base64url.hpp"
 #include "grant_test_tokens.hpp"
 #include "rfc3339.hpp"
+#include "scoped_environment.hpp"
+#include "temporary_files.hpp"
 
 namespace relay {
 namespace {
@@ -240,41 +239,12 @@ TEST_F(GrantTokenTest, MalformedExpiryIsAnExpirationError) {
   EXPECT_EQ(clock_reads, 0);
 }
 
-// The running relay's secret lookup and clock, driven through the process environment. Saves
-// and restores the variables it touches.
+// The running relay's secret lookup and clock, driven through the process environment: every
+// secret variable starts unset and is put back afterwards.
 class GrantTokenInProcessTest : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {"RELAY_SESSION_SECRET", "SESSION_SECRET",
-                                           "RELAY_SESSION_SECRET_FILE", "SESSION_SECRET_FILE"};
-
-  void SetUp() override {
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
-    }
-  }
-
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-    if (!secret_file_.empty()) std::filesystem::remove(secret_file_);
-  }
-
-  std::string write_secret_file(const std::string& text) {
-    if (secret_file_.empty()) {
-      secret_file_ = (std::filesystem::temp_directory_path() /
-                      ("grant-secret-" + std::to_string(::getpid())))
-                         .string();
-    }
-    std::ofstream(secret_file_, std::ios::binary | std::ios::trunc) << text;
-    return secret_file_;
-  }
+  const ScopedEnvironment environment_{grant_secret_environment(std::nullopt)};
+  TemporaryFiles files_;
 
   static std::string token(const char* secret, const char* expires_at = "9999-01-01T00:00:00Z") {
     return make_grant_token(secret, claims(expires_at));
@@ -283,10 +253,6 @@ class GrantTokenInProcessTest : public ::testing::Test {
   static std::string message_of(const GrantResult& result) {
     return result ? std::string("valid") : result.error();
   }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-  std::string secret_file_;
 };
 
 TEST_F(GrantTokenInProcessTest, ReadsTheSecretAfreshAtEveryCheck) {
@@ -302,9 +268,10 @@ TEST_F(GrantTokenInProcessTest, ReadsTheSecretAfreshAtEveryCheck) {
   EXPECT_EQ(check(token("shared")), "invalid grant signature");
   EXPECT_EQ(check(token("relay-only")), "valid");
 
-  ::setenv("RELAY_SESSION_SECRET_FILE", write_secret_file("from-file\n").c_str(), 1);
+  const std::string secret_file = files_.write("from-file\n");
+  ::setenv("RELAY_SESSION_SECRET_FILE", secret_file.c_str(), 1);
   EXPECT_EQ(check(token("from-file")), "valid");
-  write_secret_file("changed\r\n");
+  std::ofstream(secret_file, std::ios::binary | std::ios::trunc) << "changed\r\n";
   EXPECT_EQ(check(token("from-file")), "invalid grant signature");
   EXPECT_EQ(check(token("changed")), "valid");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake_platform.hpp"
+#include "grant_test_tokens.hpp"
 #include "http_test_client.hpp"
 #include "join_leave_test_support.hpp"
 #include "relay_process.hpp"

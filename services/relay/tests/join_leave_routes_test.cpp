@@ -4,10 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <json_records/record.hpp>
@@ -15,11 +13,15 @@
 #include "callback_client.hpp"
 #include "callback_config.hpp"
 #include "fake_platform.hpp"
+#include "grant_test_tokens.hpp"
 #include "http_request.hpp"
 #include "join_leave_test_support.hpp"
 #include "replies.hpp"
+#include "request_capture.hpp"
+#include "scoped_environment.hpp"
 #include "session_route_handlers.hpp"
 #include "session_store.hpp"
+#include "session_store_setup.hpp"
 #include "timestamp.hpp"
 
 namespace relay {
@@ -31,11 +33,12 @@ constexpr std::string_view kSession = "s-1";
 
 // SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
 // proxy the surrounding environment names.
-const ScopedEnvironment::Settings kTestEnvironment = {
-    {"RELAY_SESSION_SECRET", std::nullopt}, {"RELAY_SESSION_SECRET_FILE", std::nullopt},
-    {"SESSION_SECRET", std::string(kSecret)}, {"SESSION_SECRET_FILE", std::nullopt},
-    {"NO_PROXY", "127.0.0.1,localhost"},      {"no_proxy", "127.0.0.1,localhost"},
-};
+ScopedEnvironment::Settings test_environment() {
+  ScopedEnvironment::Settings settings = grant_secret_environment(std::string(kSecret));
+  settings.emplace_back("NO_PROXY", "127.0.0.1,localhost");
+  settings.emplace_back("no_proxy", "127.0.0.1,localhost");
+  return settings;
+}
 
 enum class Route { join, leave };
 
@@ -58,24 +61,7 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     ASSERT_TRUE(client) << client.error();
     callbacks_ = CallbackConfig{platform_.base_url() + "/api", std::string(kCallbackSecret),
                                 *client};
-    add_session(kSession, {});
-  }
-
-  void add_session(std::string_view session_id, std::vector<RelayParticipant> participants) {
-    RelaySession session;
-    session.session_id = std::string(session_id);
-    session.technician_id = "tech-1";
-    session.device_id = "dev-1";
-    session.created_at = "1700000000";
-    session.participants = std::move(participants);
-    auto lock = lock_session_store(store_);
-    lock.sessions()[std::string(session_id)] = std::move(session);
-  }
-
-  RelaySession stored(std::string_view session_id) {
-    auto lock = lock_session_store(store_);
-    RelaySession* session = lock.find(session_id);
-    return session ? clone_session(*session) : RelaySession{};
+    put_session(store_, kSession);
   }
 
   std::size_t stored_session_count() {
@@ -85,14 +71,11 @@ class JoinLeaveRoutesTest : public ::testing::Test {
 
   // Runs the route's handler on a request for `session_id` the way the router does (the id a
   // view into the target) and returns its one reply.
-  HttpReply call(Route route, std::string_view session_id, std::string body,
+  HttpReply call(Route route, std::string_view session_id, const std::string& body,
                  bool callbacks_on = true) {
-    std::vector<HttpReply> replies;
-    HttpRequest request;
-    request.method = "POST";
-    request.target = "/sessions/" + std::string(session_id) + "/" + route_name(route);
-    request.body = std::move(body);
-    request.respond = [&replies](HttpReply reply) { replies.push_back(std::move(reply)); };
+    const ReplyCapture capture;
+    HttpRequest request = capture.request(
+        "POST", "/sessions/" + std::string(session_id) + "/" + route_name(route), body);
     const std::string_view id =
         std::string_view(request.target).substr(std::string_view("/sessions/").size(),
                                                 session_id.size());
@@ -102,8 +85,8 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     } else {
       handle_leave(request, store_, callbacks, id);
     }
-    EXPECT_EQ(replies.size(), 1u);
-    return replies.empty() ? HttpReply{0, ""} : replies.back();
+    EXPECT_EQ(capture.count(), 1u);
+    return capture.count() == 0 ? HttpReply{0, ""} : capture.last();
   }
 
   // The route with a valid grant for kSession, the participant and the role.
@@ -127,7 +110,7 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     return routes;
   }
 
-  ScopedEnvironment environment_{kTestEnvironment};
+  const ScopedEnvironment environment_{test_environment()};
   SessionStore store_;
   FakePlatform platform_;
   CallbackConfig callbacks_;
@@ -157,7 +140,7 @@ TEST(AnyParticipantConnected, CountsOnlyTheExactStatusConnected) {
 }
 
 TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
-  add_session(kSession, {{"tech-1", "technician", "1700000001", "connected"}});
+  put_session(store_, kSession, {{"tech-1", "technician", "1700000001", "connected"}});
   const std::string valid_for_nowhere = grant_for(kSecret, "nowhere", "tech-1", "technician");
   struct Case {
     std::string name;
@@ -196,7 +179,7 @@ TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
        kStatusUnauthorized, "grant role mismatch"},
       {"expired grant", Route::leave, std::string(kSession),
        join_body("tech-1", "technician",
-                 grant_for(kSecret, kSession, "tech-1", "technician", "2000-01-01T00:00:00Z")),
+                 grant_for(kSecret, kSession, "tech-1", "technician", {}, kLongAgo)),
        kStatusUnauthorized, "grant expired"},
       {"valid grant, unknown session, join", Route::join, "nowhere",
        join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound,
@@ -219,7 +202,7 @@ TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
     EXPECT_EQ(reply.status, c.status);
     EXPECT_TRUE(is_error_reply(reply, c.message, before, after)) << reply.body;
   }
-  const RelaySession session = stored(kSession);
+  const RelaySession session = stored_session(store_, kSession);
   EXPECT_EQ(participant_states(session),
             std::vector<std::string>{"tech-1/technician/connected"});
   EXPECT_EQ(session.participants.at(0).joined_at, "1700000001");
@@ -241,7 +224,7 @@ TEST_F(JoinLeaveRoutesTest, FirstJoinAppendsAConnectedEntryThenConnectsAndStarts
   EXPECT_EQ(entry.status, "connected");
   const std::uint64_t joined_at = std::stoull(entry.joined_at);
   EXPECT_TRUE(before <= joined_at && joined_at <= after) << entry.joined_at;
-  EXPECT_EQ(participant_states(stored(kSession)), participant_states(*replied));
+  EXPECT_EQ(participant_states(stored_session(store_, kSession)), participant_states(*replied));
 
   EXPECT_EQ(callback_routes(),
             (std::vector<std::string>{"participants/connect", "recordings/start"}));
@@ -290,7 +273,7 @@ TEST_F(JoinLeaveRoutesTest, ConnectedCountDecidesTheRecordingCallbacks) {
 }
 
 TEST_F(JoinLeaveRoutesTest, RejoinWithAnotherRoleKeepsTheStoredEntryAndRepliesPrettyJson) {
-  add_session(kSession, {{"tech-1", "technician", "1700000001", "disconnected"}});
+  put_session(store_, kSession, {{"tech-1", "technician", "1700000001", "disconnected"}});
   const HttpReply reply = granted(Route::join, "tech-1", "operator");
   EXPECT_EQ(reply.status, kStatusOk);
   EXPECT_EQ(reply.body,
@@ -317,7 +300,7 @@ TEST_F(JoinLeaveRoutesTest, RejoinWithAnotherRoleKeepsTheStoredEntryAndRepliesPr
 }
 
 TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNothing) {
-  add_session(kSession, {{"dev-1", "device", "1700000001", "disconnected"}});
+  put_session(store_, kSession, {{"dev-1", "device", "1700000001", "disconnected"}});
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(replied_participant_states(
@@ -329,7 +312,7 @@ TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNo
               (std::vector<std::string>{"dev-1/device/disconnected",
                                         "tech-1/technician/disconnected"}));
   }
-  EXPECT_EQ(stored(kSession).participants.size(), 2u);
+  EXPECT_EQ(stored_session(store_, kSession).participants.size(), 2u);
   EXPECT_TRUE(platform_.requests().empty());
 }
 

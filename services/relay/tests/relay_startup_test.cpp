@@ -3,18 +3,19 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "relay_process.hpp"
+#include "scoped_environment.hpp"
+#include "temporary_files.hpp"
 
 namespace relay {
 namespace {
@@ -24,21 +25,7 @@ constexpr std::chrono::milliseconds kExitWait{10000};
 // Temporary files that live as long as the fixture.
 class RelayStartup : public ::testing::Test {
  protected:
-  void TearDown() override {
-    for (const std::string& path : files_) std::remove(path.c_str());
-  }
-
-  std::string write_file(const std::string& content) {
-    char path[] = "/tmp/relay_startup_test_XXXXXX";
-    const int fd = ::mkstemp(path);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    ::close(fd);
-    files_.emplace_back(path);
-    return path;
-  }
-
-  std::vector<std::string> files_;
+  TemporaryFiles files_;
 };
 
 TEST_F(RelayStartup, PrintsTheCallbackLineOnlyWhenCallbacksAreOn) {
@@ -62,18 +49,18 @@ TEST_F(RelayStartup, PrintsTheCallbackLineOnlyWhenCallbacksAreOn) {
        {{"RELAY_DISABLE_CALLBACKS", "true "}, {"SESSION_SECRET", "s"}},
        {enabled + "http://127.0.0.1:4000/api"}},
       {"disabling file holding true and a line break",
-       {{"RELAY_DISABLE_CALLBACKS_FILE", write_file("true\n")}, {"SESSION_SECRET", "s"}},
+       {{"RELAY_DISABLE_CALLBACKS_FILE", files_.write("true\n")}, {"SESSION_SECRET", "s"}},
        {}},
       {"base with three trailing slashes is printed as configured",
        {{"RELAY_API_BASE", "http://127.0.0.1:4000/api///"}, {"RELAY_CALLBACK_SECRET", "c"}},
        {enabled + "http://127.0.0.1:4000/api///"}},
       {"empty base file wins over the plain variable",
-       {{"RELAY_API_BASE_FILE", write_file("")},
+       {{"RELAY_API_BASE_FILE", files_.write("")},
         {"RELAY_API_BASE", "http://127.0.0.1:4000/api"},
         {"SESSION_SECRET", "s"}},
        {enabled}},
       {"base file keeps leading blanks and loses its line break",
-       {{"RELAY_API_BASE_FILE", write_file("  http://127.0.0.1:4000/api\r\n")},
+       {{"RELAY_API_BASE_FILE", files_.write("  http://127.0.0.1:4000/api\r\n")},
         {"SESSION_SECRET", "s"}},
        {enabled + "  http://127.0.0.1:4000/api"}},
       {"empty callback secret is a secret: SESSION_SECRET is not read",
@@ -105,6 +92,7 @@ TEST_F(RelayStartup, FatalErrorsPrintTheirMessageAndExitWith101) {
     Environment environment;
     std::string stderr_text;
   };
+  const std::string non_utf8_base_file = files_.write("http://\xFF");
   const Case cases[] = {
       {"empty bind address", {{"RELAY_BIND", ""}},
        "relay should bind to requested address: invalid socket address\n"},
@@ -120,9 +108,9 @@ TEST_F(RelayStartup, FatalErrorsPrintTheirMessageAndExitWith101) {
        "directory\n"},
       {"non-UTF-8 base file",
        {{"RELAY_BIND", "127.0.0.1:0"},
-        {"RELAY_API_BASE_FILE", write_file("http://\xFF")},
+        {"RELAY_API_BASE_FILE", non_utf8_base_file},
         {"SESSION_SECRET", "s"}},
-       "failed to read RELAY_API_BASE_FILE from " + files_.back() +
+       "failed to read RELAY_API_BASE_FILE from " + non_utf8_base_file +
            ": stream did not contain valid UTF-8\n"},
   };
   for (const Case& c : cases) {
@@ -171,14 +159,10 @@ TEST(RelayBind, DefaultsOnlyWhenUnsetOrNotUtf8) {
                         {" 127.0.0.1:5 ", " 127.0.0.1:5 "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) {
-      ::setenv("RELAY_BIND", c.value, 1);
-    } else {
-      ::unsetenv("RELAY_BIND");
-    }
+    const ScopedEnvironment bind(
+        {{"RELAY_BIND", c.value ? std::optional<std::string>(c.value) : std::nullopt}});
     EXPECT_EQ(configured_bind_text(), c.bind_text);
   }
-  ::unsetenv("RELAY_BIND");
 }
 
 }  // namespace

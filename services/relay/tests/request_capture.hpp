@@ -1,10 +1,14 @@
-// Building requests in memory and capturing the replies the relay writes to them.
+// Building requests in memory, capturing the replies the relay writes to them, and reading the
+// message of an error reply.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <json_records/record.hpp>
+#include <json_records/value.hpp>
 
 #include "http_request.hpp"
 
@@ -27,5 +31,14 @@ struct ReplyCapture {
   std::size_t count() const { return replies->size(); }
   const HttpReply& last() const { return replies->back(); }
 };
+
+// The "error" text of an error reply body; "unreadable: ..." when the body holds none.
+inline std::string error_message(std::string_view body) {
+  const auto value = jsonrec::read_json<jsonrec::Value>(body);
+  if (!value) return "unreadable: " + value.error().display();
+  const jsonrec::Value* error = value->find("error");
+  if (!error || !error->as_string()) return "unreadable: no error text";
+  return *error->as_string();
+}
 
 }  // namespace relay

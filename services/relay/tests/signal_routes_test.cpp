@@ -11,18 +11,18 @@
 #include <json_records/value.hpp>
 
 #include "api_records.hpp"
+#include "grant_test_tokens.hpp"
+#include "request_capture.hpp"
+#include "scoped_environment.hpp"
 #include "session_route_handlers.hpp"
-#include "signal_route_test_support.hpp"
+#include "session_store_setup.hpp"
 #include "signal_stream.hpp"
 #include "timestamp.hpp"
 
 namespace relay {
 namespace {
 
-using signal_test::captured_request;
-using signal_test::error_message;
-using signal_test::grant;
-using signal_test::kExpired;
+constexpr std::string_view kSecret = "route-test-secret";
 
 // Escapes nothing: the texts used here hold no character that needs it.
 std::string quoted_or_null(const std::optional<std::string>& text) {
@@ -46,26 +46,28 @@ std::vector<std::uint64_t> sequences_of(const std::vector<RelaySignal>& signals)
 
 class SignalRoutesTest : public ::testing::Test {
  protected:
-  SignalRoutesTest() { signal_test::add_session(store, "s1"); }
+  SignalRoutesTest() { put_session(store, "s1"); }
 
   HttpReply post(std::string_view session_id, const std::string& body) {
     const std::string target = "/sessions/" + std::string(session_id) + "/signals";
-    HttpRequest request = captured_request("POST", target, body, replies);
+    HttpRequest request = capture.request("POST", target, body);
     handle_post_signal(request, store, session_id);
-    return replies.back();
+    return capture.last();
   }
 
   // `query` is what follows the '?', or nothing for a target without one.
   HttpReply poll(std::string_view session_id, std::optional<std::string_view> query) {
     std::string target = "/sessions/" + std::string(session_id) + "/signals";
     if (query) target += "?" + std::string(*query);
-    HttpRequest request = captured_request("GET", target, "", replies);
+    HttpRequest request = capture.request("GET", target);
     handle_poll_signals(request, store, session_id, query);
-    return replies.back();
+    return capture.last();
   }
 
   // A valid technician grant of p1 in s1 with both signal capabilities.
-  static std::string p1_token() { return grant("s1", "p1", "technician", {"signal", "control"}); }
+  static std::string p1_token() {
+    return grant_for(kSecret, "s1", "p1", "technician", {"signal", "control"});
+  }
 
   // Stores signals straight into s1, without the route.
   void store_signals(const std::vector<std::pair<std::string, std::optional<std::string>>>& pairs) {
@@ -80,14 +82,14 @@ class SignalRoutesTest : public ::testing::Test {
   }
 
   void expect_nothing_stored() {
-    const RelaySession session = signal_test::stored_session(store, "s1");
+    const RelaySession session = stored_session(store, "s1");
     EXPECT_TRUE(session.signals.empty());
     EXPECT_EQ(session.next_sequence, 1u);
   }
 
-  signal_test::ScopedGrantSecret secret;
+  const ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
   SessionStore store;
-  std::vector<HttpReply> replies;
+  const ReplyCapture capture;
 };
 
 TEST_F(SignalRoutesTest, PostStoresTheSignalAndAnswersTheWholeListOldestFirst) {
@@ -117,7 +119,7 @@ TEST_F(SignalRoutesTest, PostStoresTheSignalAndAnswersTheWholeListOldestFirst) {
   const std::uint64_t created_at = std::stoull(second.created_at);
   EXPECT_GE(created_at, before);
   EXPECT_LE(created_at, after);
-  EXPECT_EQ(signal_test::stored_session(store, "s1").next_sequence, 3u);
+  EXPECT_EQ(stored_session(store, "s1").next_sequence, 3u);
 }
 
 TEST_F(SignalRoutesTest, The501stSignalAnswersTheNewest500) {
@@ -167,11 +169,11 @@ TEST_F(SignalRoutesTest, TheCapabilityFollowsTheUntrimmedKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " -> " + std::string(c.message));
-    const std::size_t stored_before = signal_test::stored_session(store, "s1").signals.size();
-    const std::string token = grant("s1", "p1", "device", c.capabilities);
+    const std::size_t stored_before = stored_session(store, "s1").signals.size();
+    const std::string token = grant_for(kSecret, "s1", "p1", "device", c.capabilities);
     const HttpReply reply = post("s1", signal_body("p1", std::nullopt, c.kind, token));
     ASSERT_EQ(reply.status, c.status) << reply.body;
-    const RelaySession session = signal_test::stored_session(store, "s1");
+    const RelaySession session = stored_session(store, "s1");
     if (c.status == 200) {
       ASSERT_EQ(session.signals.size(), stored_before + 1);
       EXPECT_EQ(session.signals.back().kind, c.kind);
@@ -188,22 +190,25 @@ TEST_F(SignalRoutesTest, TheGrantIsTriedForEachRoleAndTheOperatorTrysMessageAnsw
     std::string token;
     std::string_view message;  // empty: accepted
   } cases[] = {
-      {"technician", grant("s1", "p1", "technician", {"signal"}), ""},
-      {"device", grant("s1", "p1", "device", {"signal"}), ""},
-      {"customer passes on the third try", grant("s1", "p1", "customer", {"signal"}), ""},
-      {"operator", grant("s1", "p1", "operator", {"signal"}), ""},
-      {"role outside the four", grant("s1", "p1", "admin", {"signal"}), "grant role mismatch"},
-      {"expired technician", grant("s1", "p1", "technician", {"signal"}, kExpired),
+      {"technician", grant_for(kSecret, "s1", "p1", "technician", {"signal"}), ""},
+      {"device", grant_for(kSecret, "s1", "p1", "device", {"signal"}), ""},
+      {"customer passes on the third try",
+       grant_for(kSecret, "s1", "p1", "customer", {"signal"}), ""},
+      {"operator", grant_for(kSecret, "s1", "p1", "operator", {"signal"}), ""},
+      {"role outside the four", grant_for(kSecret, "s1", "p1", "admin", {"signal"}),
        "grant role mismatch"},
-      {"expired customer", grant("s1", "p1", "customer", {"signal"}, kExpired),
+      {"expired technician", grant_for(kSecret, "s1", "p1", "technician", {"signal"}, kLongAgo),
        "grant role mismatch"},
-      {"expired operator", grant("s1", "p1", "operator", {"signal"}, kExpired), "grant expired"},
-      {"other sender", grant("s1", "p2", "technician", {"signal"}), "grant participant mismatch"},
-      {"other session", grant("s2", "p1", "technician", {"signal"}), "grant session mismatch"},
+      {"expired customer", grant_for(kSecret, "s1", "p1", "customer", {"signal"}, kLongAgo),
+       "grant role mismatch"},
+      {"expired operator", grant_for(kSecret, "s1", "p1", "operator", {"signal"}, kLongAgo),
+       "grant expired"},
+      {"other sender", grant_for(kSecret, "s1", "p2", "technician", {"signal"}),
+       "grant participant mismatch"},
+      {"other session", grant_for(kSecret, "s2", "p1", "technician", {"signal"}),
+       "grant session mismatch"},
       {"no dot", "garbage", "invalid grant token format"},
-      {"other secret",
-       make_grant_token("other", SessionGrantClaims{"s1", "p1", "technician", {"signal"},
-                                                    std::string(signal_test::kNotExpired)}),
+      {"other secret", grant_for("other", "s1", "p1", "technician", {"signal"}),
        "invalid grant signature"},
   };
   for (const auto& c : cases) {
@@ -216,7 +221,7 @@ TEST_F(SignalRoutesTest, TheGrantIsTriedForEachRoleAndTheOperatorTrysMessageAnsw
       EXPECT_EQ(error_message(reply.body), c.message);
     }
   }
-  EXPECT_EQ(signal_test::stored_session(store, "s1").next_sequence, 5u);
+  EXPECT_EQ(stored_session(store, "s1").next_sequence, 5u);
 }
 
 TEST_F(SignalRoutesTest, AnUnknownSessionAnswers401ForABadGrantAnd404ForAGoodOne) {
@@ -224,7 +229,7 @@ TEST_F(SignalRoutesTest, AnUnknownSessionAnswers401ForABadGrantAnd404ForAGoodOne
   EXPECT_EQ(bad.status, 401);
   EXPECT_EQ(error_message(bad.body), "grant session mismatch");
 
-  const std::string good = grant("s9", "p1", "customer", {"signal"});
+  const std::string good = grant_for(kSecret, "s9", "p1", "customer", {"signal"});
   const HttpReply missing = post("s9", signal_body("p1", std::nullopt, "capture.request", good));
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(error_message(missing.body), "session not found");
@@ -257,7 +262,7 @@ TEST_F(SignalRoutesTest, ANullPayloadIsStoredAndAnsweredAsNull) {
   ASSERT_EQ(reply.status, 200) << reply.body;
   EXPECT_NE(reply.body.find("\"to_participant_id\": null"), std::string::npos) << reply.body;
   EXPECT_NE(reply.body.find("\"payload\": null"), std::string::npos) << reply.body;
-  const RelaySession session = signal_test::stored_session(store, "s1");
+  const RelaySession session = stored_session(store, "s1");
   ASSERT_EQ(session.signals.size(), 1u);
   ASSERT_TRUE(session.signals[0].payload);
   EXPECT_TRUE(session.signals[0].payload->is_null());
@@ -340,7 +345,7 @@ TEST_F(SignalRoutesTest, PollingChangesNothingAndRepeatsItsAnswer) {
   EXPECT_EQ(first.body, second.body);
   EXPECT_TRUE(first.body.starts_with("{\n  \"signals\": [\n")) << first.body;
   EXPECT_TRUE(first.body.ends_with("  ],\n  \"next_sequence\": 3\n}")) << first.body;
-  const RelaySession session = signal_test::stored_session(store, "s1");
+  const RelaySession session = stored_session(store, "s1");
   EXPECT_EQ(session.signals.size(), 2u);
   EXPECT_EQ(session.next_sequence, 3u);
 }

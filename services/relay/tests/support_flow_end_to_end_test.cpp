@@ -14,9 +14,9 @@
 
 #include "api_records.hpp"
 #include "fake_platform.hpp"
-#include "grant_claims.hpp"
 #include "grant_test_tokens.hpp"
 #include "http_test_client.hpp"
+#include "join_leave_test_support.hpp"
 #include "relay_process.hpp"
 
 namespace relay {
@@ -25,14 +25,6 @@ namespace {
 constexpr std::string_view kGrantSecret = "support-flow-secret";
 constexpr std::string_view kSession = "support-1";
 constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
-
-std::string grant_token(std::string_view participant_id, std::string_view role,
-                        std::vector<std::string> capabilities) {
-  return make_grant_token(kGrantSecret,
-                          SessionGrantClaims{std::string(kSession), std::string(participant_id),
-                                             std::string(role), std::move(capabilities),
-                                             "2999-01-01T00:00:00Z"});
-}
 
 std::string signal_body(std::string_view from, std::optional<std::string> to,
                         std::string_view kind, jsonrec::Value payload, std::string_view token) {
@@ -84,10 +76,7 @@ class SupportFlowEndToEnd : public ::testing::Test {
 
   std::string join_or_leave(std::string_view route, std::string_view participant_id,
                             std::string_view role, const std::string& token) {
-    return exchange("POST", session_route(route),
-                    jsonrec::to_json_text(JoinSessionRequest{std::string(participant_id),
-                                                             std::string(role), token},
-                                          jsonrec::Layout::compact));
+    return exchange("POST", session_route(route), join_body(participant_id, role, token));
   }
 
   SignalPollResponse poll(const std::string& query) {
@@ -102,10 +91,10 @@ class SupportFlowEndToEnd : public ::testing::Test {
 };
 
 TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
-  const std::string tech =
-      grant_token("tech-1", "technician", {"file-transfer", "control", "signal"});
-  const std::string device = grant_token("dev-1", "device", {"signal"});
-  const std::string customer = grant_token("cust-1", "customer", {"signal"});
+  const std::string tech = grant_for(kGrantSecret, kSession, "tech-1", "technician",
+                                     {"file-transfer", "control", "signal"});
+  const std::string device = grant_for(kGrantSecret, kSession, "dev-1", "device", {"signal"});
+  const std::string customer = grant_for(kGrantSecret, kSession, "cust-1", "customer", {"signal"});
 
   exchange("POST", "/sessions",
            R"({"session_id":"support-1","technician_id":"tech-1","device_id":"dev-1",)"

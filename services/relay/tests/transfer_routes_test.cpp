@@ -8,17 +8,17 @@
 #include <json_records/record.hpp>
 
 #include "api_records.hpp"
+#include "grant_test_tokens.hpp"
+#include "request_capture.hpp"
+#include "scoped_environment.hpp"
 #include "session_route_handlers.hpp"
-#include "signal_route_test_support.hpp"
+#include "session_store_setup.hpp"
 #include "timestamp.hpp"
 
 namespace relay {
 namespace {
 
-using signal_test::captured_request;
-using signal_test::error_message;
-using signal_test::grant;
-using signal_test::kExpired;
+constexpr std::string_view kSecret = "route-test-secret";
 
 std::string transfer_body(std::string_view transfer_id, std::string_view participant_id,
                           std::string_view role, std::string_view token,
@@ -38,31 +38,31 @@ std::vector<std::string> transfer_ids(const std::vector<RelayTransfer>& transfer
 
 class TransferRoutesTest : public ::testing::Test {
  protected:
-  TransferRoutesTest() { signal_test::add_session(store, "s1"); }
+  TransferRoutesTest() { put_session(store, "s1"); }
 
   HttpReply post(std::string_view session_id, const std::string& body) {
     const std::string target = "/sessions/" + std::string(session_id) + "/transfers";
-    HttpRequest request = captured_request("POST", target, body, replies);
+    HttpRequest request = capture.request("POST", target, body);
     handle_create_transfer(request, store, session_id);
-    return replies.back();
+    return capture.last();
   }
 
   HttpReply list(std::string_view session_id) {
     const std::string target = "/sessions/" + std::string(session_id) + "/transfers";
-    HttpRequest request = captured_request("GET", target, "", replies);
+    HttpRequest request = capture.request("GET", target);
     handle_list_transfers(request, store, session_id);
-    return replies.back();
+    return capture.last();
   }
 
-  static std::string good_token() { return grant("s1", "p1", "technician", {"file-transfer"}); }
-
-  std::size_t stored_count() {
-    return signal_test::stored_session(store, "s1").transfers.size();
+  static std::string good_token() {
+    return grant_for(kSecret, "s1", "p1", "technician", {"file-transfer"});
   }
 
-  signal_test::ScopedGrantSecret secret;
+  std::size_t stored_count() { return stored_session(store, "s1").transfers.size(); }
+
+  const ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
   SessionStore store;
-  std::vector<HttpReply> replies;
+  const ReplyCapture capture;
 };
 
 TEST_F(TransferRoutesTest, ListOfANewSessionIsEmpty) {
@@ -114,7 +114,7 @@ TEST_F(TransferRoutesTest, ARepeatedTransferIdIsStoredAgainInArrivalOrder) {
 }
 
 TEST_F(TransferRoutesTest, AnUnknownSessionAnswers404WhateverTheToken) {
-  for (const std::string& token : {grant("s9", "p1", "technician", {"file-transfer"}),
+  for (const std::string& token : {grant_for(kSecret, "s9", "p1", "technician", {"file-transfer"}),
                                    std::string("garbage")}) {
     SCOPED_TRACE(token);
     const HttpReply reply = post("s9", transfer_body("t1", "p1", "technician", token));
@@ -140,12 +140,14 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
        "grant role mismatch"},
       {"participant differs", transfer_body("t1", "p2", "technician", good_token()), 401,
        "grant participant mismatch"},
-      {"expired", transfer_body("t1", "p1", "technician",
-                                grant("s1", "p1", "technician", {"file-transfer"}, kExpired)),
+      {"expired",
+       transfer_body("t1", "p1", "technician",
+                     grant_for(kSecret, "s1", "p1", "technician", {"file-transfer"}, kLongAgo)),
        401, "grant expired"},
       {"no file-transfer capability",
        transfer_body("t1", "p1", "technician",
-                     grant("s1", "p1", "technician", {"signal", "control", "File-Transfer"})),
+                     grant_for(kSecret, "s1", "p1", "technician",
+                               {"signal", "control", "File-Transfer"})),
        401, "grant missing file-transfer capability"},
       {"no dot", transfer_body("t1", "p1", "technician", "garbage"), 401,
        "invalid grant token format"},
@@ -160,7 +162,7 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
 }
 
 TEST_F(TransferRoutesTest, TheGrantIsCheckedForTheRoleTheBodyNamesWithoutOtherTries) {
-  const std::string token = grant("s1", "p7", "operator", {"file-transfer"});
+  const std::string token = grant_for(kSecret, "s1", "p7", "operator", {"file-transfer"});
   EXPECT_EQ(post("s1", transfer_body("t1", "p7", "operator", token)).status, 200);
   EXPECT_EQ(post("s1", transfer_body("t2", "p7", "technician", token)).status, 401);
   EXPECT_EQ(stored_count(), 1u);
