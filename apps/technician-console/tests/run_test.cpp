@@ -18,7 +18,7 @@ using console_test::RecordingHttpClient;
 using console_test::run_capturing;
 using console_test::run_scripted;
 
-const char kRelay[] = "http://relay";
+const char kRunRelay[] = "http://relay";
 
 // Each subcommand, the one request its handler sends first, and the message it puts over a
 // failure to send it: proof that the dispatch reached that handler and no other.
@@ -34,27 +34,27 @@ std::vector<DispatchCase> dispatch_cases() {
   return {
       {"overview", Overview{"http://api/api", "seller-1"}, HttpMethod::get,
        "http://api/api/crm/seller/seller-1", "seller overview request failed"},
-      {"sessions", Sessions{kRelay}, HttpMethod::get, "http://relay/sessions",
+      {"sessions", Sessions{kRunRelay}, HttpMethod::get, "http://relay/sessions",
        "relay sessions request failed"},
-      {"join", Join{kRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
+      {"join", Join{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/join", "relay join request failed"},
-      {"leave", Leave{kRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
+      {"leave", Leave{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/leave", "relay leave request failed"},
-      {"request-transfer", RequestTransfer{kRelay, "s1", "p1", "technician", "t", "f", "up", 1},
+      {"request-transfer", RequestTransfer{kRunRelay, "s1", "p1", "technician", "t", "f", "up", 1},
        HttpMethod::post, "http://relay/sessions/s1/transfers", "relay transfer request failed"},
-      {"send-signal", SendSignal{kRelay, "s1", "p1", "note", "{}", std::nullopt, "t"},
+      {"send-signal", SendSignal{kRunRelay, "s1", "p1", "note", "{}", std::nullopt, "t"},
        HttpMethod::post, "http://relay/sessions/s1/signals", "relay signal request failed"},
-      {"poll-signals", PollSignals{kRelay, "s1", "p1", 7, std::nullopt}, HttpMethod::get,
+      {"poll-signals", PollSignals{kRunRelay, "s1", "p1", 7, std::nullopt}, HttpMethod::get,
        "http://relay/sessions/s1/signals?participant_id=p1&after=7", "relay signal poll failed"},
-      {"request-frame", RequestFrame{kRelay, "s1", "p1", "p2", "t"}, HttpMethod::post,
+      {"request-frame", RequestFrame{kRunRelay, "s1", "p1", "p2", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/signals", "failed to send signal capture.request"},
-      {"mouse-move", MouseMove{kRelay, "s1", "p1", "p2", 1, 2, "t"}, HttpMethod::post,
+      {"mouse-move", MouseMove{kRunRelay, "s1", "p1", "p2", 1, 2, "t"}, HttpMethod::post,
        "http://relay/sessions/s1/signals", "failed to send signal control.mouse_move"},
-      {"mouse-click", MouseClick{kRelay, "s1", "p1", "p2", "left", "t"}, HttpMethod::post,
+      {"mouse-click", MouseClick{kRunRelay, "s1", "p1", "p2", "left", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/signals", "failed to send signal control.mouse_click"},
-      {"key-text", KeyText{kRelay, "s1", "p1", "p2", "abc", "t"}, HttpMethod::post,
+      {"key-text", KeyText{kRunRelay, "s1", "p1", "p2", "abc", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/signals", "failed to send signal control.key_text"},
-      {"key-press", KeyPress{kRelay, "s1", "p1", "p2", "Enter", "t"}, HttpMethod::post,
+      {"key-press", KeyPress{kRunRelay, "s1", "p1", "p2", "Enter", "t"}, HttpMethod::post,
        "http://relay/sessions/s1/signals", "failed to send signal control.key_press"},
   };
 }
@@ -89,7 +89,7 @@ TEST(Run, BuildsOneClientAndReturnsTheHandlersResult) {
   RecordingHttpClient client({console_test::answer(200, R"({"sessions":[]})")});
   int builds = 0;
   const CommandRun run = run_capturing([&] {
-    return run_cli(Cli{Sessions{kRelay}}, [&]() -> Result<std::unique_ptr<HttpClient>> {
+    return run_cli(Cli{Sessions{kRunRelay}}, [&]() -> Result<std::unique_ptr<HttpClient>> {
       ++builds;
       return std::make_unique<ForwardingClient>(client);
     });
@@ -107,10 +107,10 @@ TEST(Run, ClientThatCannotBeBuiltStopsTheRunBeforeAnyStepOfTheSubcommand) {
       std::filesystem::temp_directory_path() / "pelorin-run-test-never-created";
   std::filesystem::remove_all(save_dir);
   const CliCommand commands[] = {
-      Sessions{kRelay},
-      SendSignal{kRelay, "s1", "p1", "note", "@/nonexistent/payload.json", std::nullopt, "t"},
-      SendSignal{kRelay, "s1", "p1", "note", "not json", std::nullopt, "t"},
-      PollSignals{kRelay, "s1", "p1", 0, save_dir},
+      Sessions{kRunRelay},
+      SendSignal{kRunRelay, "s1", "p1", "note", "@/nonexistent/payload.json", std::nullopt, "t"},
+      SendSignal{kRunRelay, "s1", "p1", "note", "not json", std::nullopt, "t"},
+      PollSignals{kRunRelay, "s1", "p1", 0, save_dir},
   };
   for (const CliCommand& command : commands) {
     SCOPED_TRACE(command.index());

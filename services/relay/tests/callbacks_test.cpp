@@ -19,7 +19,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr milliseconds kTestLimit{10000};
+constexpr milliseconds kCallbackLimit{10000};
 
 // A stream in memory standing in for standard error.
 class CapturedStream {
@@ -49,7 +49,7 @@ class CallbacksTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(errors_.get(), nullptr);
     ASSERT_TRUE(platform_.start());
-    config_ = config_with_limit(kTestLimit);
+    config_ = config_with_limit(kCallbackLimit);
   }
 
   CallbackConfig config_with_limit(milliseconds limit) const {
@@ -237,7 +237,7 @@ TEST_F(CallbacksTest, ConsecutiveCallbacksShareOneConnection) {
 }
 
 TEST(CallbacksDeathTest, AFailureLineThatCannotBeWrittenEndsTheRelay) {
-  auto client = build_callback_client(kTestLimit);
+  auto client = build_callback_client(kCallbackLimit);
   ASSERT_TRUE(client) << client.error();
   // An empty base fails without any traffic; the stream is open for reading only.
   const CallbackConfig config{"", "s3cret", *client};

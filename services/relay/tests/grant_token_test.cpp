@@ -20,7 +20,7 @@
 namespace relay {
 namespace {
 
-constexpr const char* kSecret = "grant-secret";
+constexpr const char* kTokenSecret = "grant-secret";
 
 // Claims for session s1, participant p1 and role technician.
 SessionGrantClaims claims(std::string expires_at = "2030-01-01T00:00:00Z") {
@@ -47,14 +47,14 @@ class GrantTokenTest : public ::testing::Test {
 
   static UtcInstant at(std::string_view rfc3339) { return *parse_rfc3339(rfc3339); }
 
-  std::optional<std::string> secret = kSecret;
+  std::optional<std::string> secret = kTokenSecret;
   UtcInstant now = at("2029-12-31T23:59:59Z");
   int secret_lookups = 0;
   int clock_reads = 0;
 };
 
 TEST_F(GrantTokenTest, ValidGrantYieldsItsClaims) {
-  const auto result = verify(make_grant_token(kSecret, claims()));
+  const auto result = verify(make_grant_token(kTokenSecret, claims()));
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(result->sessionId, "s1");
   EXPECT_EQ(result->participantId, "p1");
@@ -76,7 +76,7 @@ TEST_F(GrantTokenTest, TokenWithoutDotFailsBeforeTheSecretIsRead) {
 TEST_F(GrantTokenTest, EmptySecretIsASecret) {
   secret = "";
   EXPECT_TRUE(verify(make_grant_token("", claims())).has_value());
-  const auto result = verify(make_grant_token(kSecret, claims()));
+  const auto result = verify(make_grant_token(kTokenSecret, claims()));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "invalid grant signature");
 }
@@ -100,13 +100,13 @@ std::string padded_claims_payload() {
 }
 
 std::vector<FailureCase> failure_cases() {
-  const std::string good = make_grant_token(kSecret, claims());
+  const std::string good = make_grant_token(kTokenSecret, claims());
   const std::string good_payload = good.substr(0, good.find('.'));
-  const auto with = [](const char* json) { return make_grant_token(kSecret, json); };
+  const auto with = [](const char* json) { return make_grant_token(kTokenSecret, json); };
   return {
       {"empty token", "", "invalid grant token format"},
       {"no secret configured", good, "invalid grant signature", true},
-      {"no secret, payload also broken", sign_payload_part(kSecret, "e31"),
+      {"no secret, payload also broken", sign_payload_part(kTokenSecret, "e31"),
        "invalid grant signature", true},
       {"signed with another secret", make_grant_token("other", claims()),
        "invalid grant signature"},
@@ -117,14 +117,14 @@ std::vector<FailureCase> failure_cases() {
       {"empty signature part", good_payload + ".", "invalid grant signature"},
       {"bad signature, payload also broken", "e31." + good.substr(good.find('.') + 1),
        "invalid grant signature"},
-      {"padded payload correctly signed", sign_payload_part(kSecret, padded_claims_payload()),
+      {"padded payload correctly signed", sign_payload_part(kTokenSecret, padded_claims_payload()),
        "invalid grant payload"},
-      {"standard alphabet in payload", sign_payload_part(kSecret, "e3+9"),
+      {"standard alphabet in payload", sign_payload_part(kTokenSecret, "e3+9"),
        "invalid grant payload"},
-      {"blank in payload", sign_payload_part(kSecret, "e3 0"), "invalid grant payload"},
-      {"one character over", sign_payload_part(kSecret, "e30AB"), "invalid grant payload"},
-      {"non-zero trailing bits", sign_payload_part(kSecret, "e31"), "invalid grant payload"},
-      {"empty payload correctly signed", sign_payload_part(kSecret, ""),
+      {"blank in payload", sign_payload_part(kTokenSecret, "e3 0"), "invalid grant payload"},
+      {"one character over", sign_payload_part(kTokenSecret, "e30AB"), "invalid grant payload"},
+      {"non-zero trailing bits", sign_payload_part(kTokenSecret, "e31"), "invalid grant payload"},
+      {"empty payload correctly signed", sign_payload_part(kTokenSecret, ""),
        "invalid grant json payload"},
       {"empty object", with("{}"), "invalid grant json payload"},
       {"no capabilities",
@@ -156,7 +156,7 @@ std::vector<FailureCase> failure_cases() {
 TEST_F(GrantTokenTest, EachStepFailsWithItsOwnMessageInOrder) {
   for (const FailureCase& c : failure_cases()) {
     SCOPED_TRACE(c.why);
-    secret = c.without_secret ? std::nullopt : std::optional<std::string>(kSecret);
+    secret = c.without_secret ? std::nullopt : std::optional<std::string>(kTokenSecret);
     const auto result = verify(c.token);
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), c.message);
@@ -171,7 +171,7 @@ TEST_F(GrantTokenTest, ClaimsWithExtraKeysOrInArrayFormPass) {
   };
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
-    const auto result = verify(make_grant_token(kSecret, text));
+    const auto result = verify(make_grant_token(kTokenSecret, text));
     EXPECT_TRUE(result.has_value()) << result.error();
   }
 }
@@ -194,7 +194,7 @@ TEST_F(GrantTokenTest, ExpiryMustLieStrictlyAfterNow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expires_at);
-    const auto result = verify(make_grant_token(kSecret, claims(c.expires_at)));
+    const auto result = verify(make_grant_token(kTokenSecret, claims(c.expires_at)));
     if (c.valid) {
       EXPECT_TRUE(result.has_value()) << result.error();
     } else {
@@ -206,7 +206,7 @@ TEST_F(GrantTokenTest, ExpiryMustLieStrictlyAfterNow) {
 
 TEST_F(GrantTokenTest, SubSecondAndLeapSecondExpiriesCompareAsInstants) {
   const auto token_until = [](const char* expires_at) {
-    return make_grant_token(kSecret, claims(expires_at));
+    return make_grant_token(kTokenSecret, claims(expires_at));
   };
   now = at("2029-06-15T10:00:00.499999999Z");
   EXPECT_TRUE(verify(token_until("2029-06-15T10:00:00.5Z")).has_value());
@@ -231,7 +231,7 @@ TEST_F(GrantTokenTest, MalformedExpiryIsAnExpirationError) {
   };
   for (const char* expires_at : refused) {
     SCOPED_TRACE(expires_at);
-    const auto result = verify(make_grant_token(kSecret, claims(expires_at)));
+    const auto result = verify(make_grant_token(kTokenSecret, claims(expires_at)));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), make_expiration_error());
     EXPECT_EQ(result.error(), "invalid grant expiration");

@@ -17,9 +17,6 @@
 namespace relay {
 namespace {
 
-constexpr std::string_view kSecret = "grant-secret";
-constexpr std::string_view kCallbackSecret = "callback-secret";
-constexpr std::string_view kSession = "s-1";
 
 // One join or leave and what it should show: the reply's participants as "id/role/status" and
 // the callbacks it causes, as routes under the session's callback prefix.

@@ -27,9 +27,6 @@
 namespace relay {
 namespace {
 
-constexpr std::string_view kSecret = "grant-secret";
-constexpr std::string_view kCallbackSecret = "callback-secret";
-constexpr std::string_view kSession = "s-1";
 
 // SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
 // proxy the surrounding environment names.

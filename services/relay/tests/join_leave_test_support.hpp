@@ -12,6 +12,11 @@
 
 namespace relay {
 
+// The grant secret, callback secret and session of every join and leave test.
+inline constexpr std::string_view kSecret = "grant-secret";
+inline constexpr std::string_view kCallbackSecret = "callback-secret";
+inline constexpr std::string_view kSession = "s-1";
+
 // A JoinSessionRequest body as compact JSON.
 inline std::string join_body(std::string_view participant_id, std::string_view role,
                              std::string_view token) {

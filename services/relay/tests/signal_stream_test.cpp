@@ -22,7 +22,7 @@ RelaySignal signal_from(std::string from, std::optional<std::string> to = std::n
   return signal;
 }
 
-std::vector<std::uint64_t> sequences_of(const std::vector<RelaySignal>& signals) {
+std::vector<std::uint64_t> stream_sequences(const std::vector<RelaySignal>& signals) {
   std::vector<std::uint64_t> sequences;
   for (const RelaySignal& signal : signals) sequences.push_back(signal.sequence);
   return sequences;
@@ -99,11 +99,11 @@ TEST(SignalStream, ReadAfterReturnsOnlyLaterSignalsThatPassThePredicate) {
   RelaySession session;
   for (const char* from : {"p1", "p2", "p1", "p2", "p1"}) append_signal(session, signal_from(from));
 
-  EXPECT_EQ(sequences_of(signals_after(session.signals, 0, kKeepAll)),
+  EXPECT_EQ(stream_sequences(signals_after(session.signals, 0, kKeepAll)),
             (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(sequences_of(signals_after(session.signals, 3, kKeepAll)),
+  EXPECT_EQ(stream_sequences(signals_after(session.signals, 3, kKeepAll)),
             (std::vector<std::uint64_t>{4, 5}));
-  EXPECT_EQ(sequences_of(signals_after(session.signals, 1, [](const RelaySignal& s) {
+  EXPECT_EQ(stream_sequences(signals_after(session.signals, 1, [](const RelaySignal& s) {
               return s.from_participant_id == "p1";
             })),
             (std::vector<std::uint64_t>{3, 5}));
@@ -146,7 +146,7 @@ TEST(SignalStream, MatchesAPlainVectorModelUnderRandomAppendsAndReads) {
       if (model[i].sequence > after && keep(model[i])) expected.push_back(model[i].sequence);
     }
     SCOPED_TRACE("step " + std::to_string(step) + " after " + std::to_string(after));
-    ASSERT_EQ(sequences_of(signals_after(session.signals, after, keep)), expected);
+    ASSERT_EQ(stream_sequences(signals_after(session.signals, after, keep)), expected);
   }
   ASSERT_EQ(session.next_sequence, model_next);
   ASSERT_EQ(session.signals.size(), std::min<std::size_t>(model.size(), kSignalCap));

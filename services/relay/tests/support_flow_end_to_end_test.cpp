@@ -26,7 +26,7 @@ constexpr std::string_view kGrantSecret = "support-flow-secret";
 constexpr std::string_view kSession = "support-1";
 constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 
-std::string signal_body(std::string_view from, std::optional<std::string> to,
+std::string flow_signal_body(std::string_view from, std::optional<std::string> to,
                         std::string_view kind, jsonrec::Value payload, std::string_view token) {
   return jsonrec::to_json_text(
       CreateSignalRequest{std::string(from), std::move(to), std::string(kind),
@@ -117,14 +117,14 @@ TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
   const jsonrec::Value frame = jsonrec::make_object(
       {{"fileName", "frame-1.png"}, {"dataBase64", "iVBORw0KGgo="}});
   exchange("POST", session_route("signals"),
-           signal_body("tech-1", "dev-1", "control.mouse_click", click, tech));
+           flow_signal_body("tech-1", "dev-1", "control.mouse_click", click, tech));
   exchange("POST", session_route("signals"),
-           signal_body("tech-1", "dev-1", "capture.request", jsonrec::make_object({}), tech));
+           flow_signal_body("tech-1", "dev-1", "capture.request", jsonrec::make_object({}), tech));
   exchange("POST", session_route("signals"),
-           signal_body("dev-1", "tech-1", "capture.frame", frame, device));
+           flow_signal_body("dev-1", "tech-1", "capture.frame", frame, device));
   const auto all = jsonrec::read_json<std::vector<RelaySignal>>(
       exchange("POST", session_route("signals"),
-               signal_body("cust-1", "tech-1", "chat.message", "hello", customer)));
+               flow_signal_body("cust-1", "tech-1", "chat.message", "hello", customer)));
   ASSERT_TRUE(all) << all.error().display();
   EXPECT_EQ(signal_ids(*all),
             (std::vector<std::string>{"signal-1", "signal-2", "signal-3", "signal-4"}));
