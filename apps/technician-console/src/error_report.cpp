@@ -10,13 +10,13 @@ namespace {
 constexpr std::string_view kSingleCauseIndent = "    ";
 constexpr std::string_view kNumberedCauseIndent = "       ";
 
-// Appends `text` and a line feed; each line after the first starts with `indent`, unless empty.
+// Appends `text` and a line feed; each line after the first starts with `indent`, empty ones too.
 void append_indented(std::string& out, std::string_view text, std::string_view indent) {
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
-    if (start > 0 && !line.empty()) out += indent;
+    if (start > 0) out += indent;
     out += line;
     out += '\n';
     if (end == std::string_view::npos) return;

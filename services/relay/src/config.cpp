@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "fatal.hpp"
+#include "os_error.hpp"
 #include "utf8.hpp"
 
 namespace relay {
@@ -23,7 +24,7 @@ namespace {
 // read.
 tl::expected<std::string, std::string> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
+  if (fd < 0) return tl::unexpected(os_error_text(errno));
   std::string content;
   char buffer[8192];
   for (;;) {
@@ -32,7 +33,7 @@ tl::expected<std::string, std::string> read_whole_file(const std::string& path) 
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      return tl::unexpected(std::string(std::strerror(error)));
+      return tl::unexpected(os_error_text(error));
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));

@@ -32,6 +32,16 @@ bool is_transient_accept_error(const boost::system::error_code& ec) {
     case ECONNABORTED:
     case EINTR:
     case EAGAIN:
+    // Network errors of the connection being accepted, which Linux passes on through accept.
+    case EPROTO:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+    case EPERM:
       return true;
     default:
       return false;

@@ -15,6 +15,7 @@
 
 #include "bind_address.hpp"
 #include "http_listener.hpp"
+#include "os_error.hpp"
 #include "request_queue.hpp"
 
 namespace relay {
@@ -51,7 +52,9 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint
     tcp::acceptor acceptor(asio::make_strand(io_context));
     const boost::system::error_code failure = listen_on(acceptor, entry.endpoint());
     if (!failure) return acceptor;
-    last_error = failure.message();
+    last_error = failure.category() == boost::system::system_category()
+                     ? os_error_text(failure.value())
+                     : failure.message();
   }
   return tl::unexpected(last_error);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fatal.hpp"
+#include "os_error.hpp"
 
 namespace relay {
 
@@ -32,7 +33,7 @@ int write_line(int fd, std::string_view line) {
 
 void print_line(std::string_view line) {
   if (const int error = write_line(STDOUT_FILENO, line)) {
-    fatal(std::string("failed printing to stdout: ") + std::strerror(error));
+    fatal("failed printing to stdout: " + os_error_text(error));
   }
 }
 

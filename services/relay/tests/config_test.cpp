@@ -82,10 +82,11 @@ TEST_F(ConfigValue, UnreadableFileIsFatalWithItsReason) {
   ::setenv(kFileName, "/nonexistent/relay-secret", 1);
   EXPECT_EXIT(config_value(kName), ::testing::ExitedWithCode(101),
               "^failed to read RELAY_TEST_CONFIG_VALUE_FILE from /nonexistent/relay-secret: No "
-              "such file or directory\n$");
+              "such file or directory \\(os error 2\\)\n$");
   ::setenv(kFileName, "/tmp", 1);
   EXPECT_EXIT(config_value(kName), ::testing::ExitedWithCode(101),
-              "^failed to read RELAY_TEST_CONFIG_VALUE_FILE from /tmp: Is a directory\n$");
+              "^failed to read RELAY_TEST_CONFIG_VALUE_FILE from /tmp: Is a directory "
+              "\\(os error 21\\)\n$");
 }
 
 TEST_F(ConfigValue, NonUtf8FileIsFatal) {

@@ -20,7 +20,7 @@ void print_into_closed_pipe() {
 
 TEST(OutputLines, WriteErrorOnStandardOutputIsFatal) {
   EXPECT_EXIT(print_into_closed_pipe(), ::testing::ExitedWithCode(101),
-              "^failed printing to stdout: Broken pipe\n$");
+              "^failed printing to stdout: Broken pipe \\(os error 32\\)\n$");
 }
 
 }  // namespace

@@ -101,11 +101,11 @@ TEST_F(RelayStartup, FatalErrorsPrintTheirMessageAndExitWith101) {
       {"missing callback secret file",
        {{"RELAY_BIND", "127.0.0.1:0"}, {"RELAY_CALLBACK_SECRET_FILE", "/nonexistent/secret"}},
        "failed to read RELAY_CALLBACK_SECRET_FILE from /nonexistent/secret: No such file or "
-       "directory\n"},
+       "directory (os error 2)\n"},
       {"missing disabling file",
        {{"RELAY_BIND", "127.0.0.1:0"}, {"RELAY_DISABLE_CALLBACKS_FILE", "/nonexistent/flag"}},
        "failed to read RELAY_DISABLE_CALLBACKS_FILE from /nonexistent/flag: No such file or "
-       "directory\n"},
+       "directory (os error 2)\n"},
       {"non-UTF-8 base file",
        {{"RELAY_BIND", "127.0.0.1:0"},
         {"RELAY_API_BASE_FILE", non_utf8_base_file},
@@ -137,7 +137,8 @@ TEST_F(RelayStartup, PortInUseIsFatal) {
   ::close(holder);
   EXPECT_EQ(ended.exit_status, 101);
   EXPECT_EQ(ended.stdout_text, "");
-  EXPECT_EQ(ended.stderr_text, "relay should bind to requested address: Address already in use\n");
+  EXPECT_EQ(ended.stderr_text,
+            "relay should bind to requested address: Address already in use (os error 98)\n");
 }
 
 TEST_F(RelayStartup, ClosedStandardOutputIsFatal) {
@@ -145,7 +146,7 @@ TEST_F(RelayStartup, ClosedStandardOutputIsFatal) {
   options.close_stdout_reader = true;
   const RelayExit ended = run_relay_to_exit(options, kExitWait);
   EXPECT_EQ(ended.exit_status, 101);
-  EXPECT_EQ(ended.stderr_text, "failed printing to stdout: Broken pipe\n");
+  EXPECT_EQ(ended.stderr_text, "failed printing to stdout: Broken pipe (os error 32)\n");
 }
 
 TEST(RelayBind, DefaultsOnlyWhenUnsetOrNotUtf8) {
