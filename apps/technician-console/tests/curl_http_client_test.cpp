@@ -135,6 +135,26 @@ TEST_F(CurlHttpClientTest, FollowsARedirectToTheFinalReply) {
   EXPECT_EQ(requests[1].target, "/elsewhere");
 }
 
+TEST_F(CurlHttpClientTest, IdsGoIntoThePathAsTypedWithBlanksPercentEncoded) {
+  const struct {
+    const char* path;
+    const char* target;
+  } cases[] = {
+      {"/sessions/a%20b/signals", "/sessions/a%20b/signals"},
+      {"/sessions/a b/signals", "/sessions/a%20b/signals"},
+      {"/sessions/a%2Fb/join", "/sessions/a%2Fb/join"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    server_.add_response(console_test::json_reply(200, "[]"));
+    Result<HttpReply> reply = get(c.path);
+    ASSERT_TRUE(reply) << reply.error().message;
+    std::vector<console_test::RecordedRequest> requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, c.target);
+  }
+}
+
 TEST_F(CurlHttpClientTest, UnusableUrlIsABuilderErrorAndNothingIsSent) {
   const std::string cases[] = {
       "/sessions",
