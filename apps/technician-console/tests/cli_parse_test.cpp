@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli_style.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 
 namespace console {
 namespace {
@@ -129,8 +129,8 @@ TEST(CliParse, CommandLineSkipsTheProgramNameAndRendersPlainOffTerminal) {
 
   // With NO_COLOR set no escape sequence appears, even when the tests run on a terminal.
   const auto help = [] {
-    const console_test::ScopedEnvironment no_color(
-        console_test::ScopedEnvironment::Settings{{"NO_COLOR", "1"}});
+    const test_support::ScopedEnvironment no_color(
+        test_support::ScopedEnvironment::Settings{{"NO_COLOR", "1"}});
     const char* help_argv[] = {"pelorin", "--help"};
     return parse_command_line(2, help_argv);
   }();

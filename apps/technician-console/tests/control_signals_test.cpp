@@ -15,7 +15,7 @@
 #include "error_printing.hpp"
 #include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "signal_commands.hpp"
 
 namespace console {
@@ -200,7 +200,7 @@ TEST(ControlSignals, SendControlSignalPassesNoRecipientAsNull) {
 
 // The real client against a local server: what actually goes over the wire.
 TEST(ControlSignals, MouseMoveGoesOverTheWireAsCompactJson) {
-  const console_test::ScopedEnvironment local(console_test::local_traffic_only());
+  const test_support::ScopedEnvironment local(test_support::local_traffic_only());
   console_test::FakeHttpServer server;
   ASSERT_TRUE(server.start());
   server.add_response(console_test::json_reply(200, signal_list(2)));

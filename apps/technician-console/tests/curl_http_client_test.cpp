@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_http_server.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 
 namespace console {
 namespace {
@@ -231,7 +231,7 @@ TEST_F(CurlHttpClientTest, ConnectionLostDuringTheBodyIsABodyError) {
 }
 
 TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {
-  const console_test::ScopedEnvironment proxy(
+  const test_support::ScopedEnvironment proxy(
       {{"http_proxy", server_.base_url()}, {"no_proxy", ""}, {"NO_PROXY", ""}});
   server_.add_response(console_test::json_reply(200, "via proxy"));
 

@@ -14,7 +14,7 @@
 #include "error_printing.hpp"
 #include "fake_http_server.hpp"
 #include "recording_http_client.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "scratch_files.hpp"
 #include "signal_commands.hpp"
 
@@ -268,7 +268,7 @@ TEST_F(SignalPoll, FailedPollHasItsOwnMessagesAndCreatesNoDirectory) {
 }
 
 TEST_F(SignalPoll, WithoutSaveDirFramesGoToTheTemporaryDirectory) {
-  const console_test::ScopedEnvironment temporary({{"TMPDIR", frames().string()}});
+  const test_support::ScopedEnvironment temporary({{"TMPDIR", frames().string()}});
   RecordingHttpClient client({answer(200, poll_reply({frame_json(3, "AA==")}))});
   auto run = run_capturing([&] {
     return run_poll_signals(client, {kRelay, "sess-1", "tech-1", 0, std::nullopt});
@@ -282,7 +282,7 @@ TEST_F(SignalPoll, WithoutSaveDirFramesGoToTheTemporaryDirectory) {
 
 // The real client against a local server: the poll carries no body and no token.
 TEST_F(SignalPoll, PollGoesOverTheWireAsAPlainGet) {
-  const console_test::ScopedEnvironment local(console_test::local_traffic_only());
+  const test_support::ScopedEnvironment local(test_support::local_traffic_only());
   console_test::FakeHttpServer server;
   ASSERT_TRUE(server.start());
   server.add_response(console_test::json_reply(200, poll_reply({frame_json(4, "aGk=")}, 5)));

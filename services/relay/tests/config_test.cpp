@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "temporary_files.hpp"
 
 namespace relay {
@@ -20,7 +20,8 @@ constexpr const char* kFileName = "RELAY_TEST_CONFIG_VALUE_FILE";
 // Both forms of the test variable unset around each test, and temporary files.
 class ConfigValue : public ::testing::Test {
  protected:
-  const ScopedEnvironment environment_{{{kName, std::nullopt}, {kFileName, std::nullopt}}};
+  const test_support::ScopedEnvironment environment_{
+      {{kName, std::nullopt}, {kFileName, std::nullopt}}};
   TemporaryFiles files_;
 };
 

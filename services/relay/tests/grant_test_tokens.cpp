@@ -40,7 +40,8 @@ std::string grant_for(std::string_view secret, std::string_view session_id,
                                  std::string(expires_at)});
 }
 
-ScopedEnvironment::Settings grant_secret_environment(std::optional<std::string> session_secret) {
+test_support::ScopedEnvironment::Settings grant_secret_environment(
+    std::optional<std::string> session_secret) {
   return {{"RELAY_SESSION_SECRET", std::nullopt},
           {"RELAY_SESSION_SECRET_FILE", std::nullopt},
           {"SESSION_SECRET", std::move(session_secret)},

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "grant_claims.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 
 namespace relay {
 
@@ -38,6 +38,7 @@ std::string grant_for(std::string_view secret, std::string_view session_id,
 
 // Every variable the relay reads its grant secret from: SESSION_SECRET set to `session_secret`
 // (unset when nothing), the others, which would win over it, unset.
-ScopedEnvironment::Settings grant_secret_environment(std::optional<std::string> session_secret);
+test_support::ScopedEnvironment::Settings grant_secret_environment(
+    std::optional<std::string> session_secret);
 
 }  // namespace relay

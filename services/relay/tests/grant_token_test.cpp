@@ -14,7 +14,7 @@
 #include "base64url.hpp"
 #include "grant_test_tokens.hpp"
 #include "rfc3339.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "temporary_files.hpp"
 
 namespace relay {
@@ -243,7 +243,7 @@ TEST_F(GrantTokenTest, MalformedExpiryIsAnExpirationError) {
 // secret variable starts unset and is put back afterwards.
 class GrantTokenInProcessTest : public ::testing::Test {
  protected:
-  const ScopedEnvironment environment_{grant_secret_environment(std::nullopt)};
+  const test_support::ScopedEnvironment environment_{grant_secret_environment(std::nullopt)};
   TemporaryFiles files_;
 
   static std::string token(const char* secret, const char* expires_at = "9999-01-01T00:00:00Z") {

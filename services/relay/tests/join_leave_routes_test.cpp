@@ -18,7 +18,7 @@
 #include "join_leave_test_support.hpp"
 #include "replies.hpp"
 #include "request_capture.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "session_route_handlers.hpp"
 #include "session_store.hpp"
 #include "session_store_setup.hpp"
@@ -30,8 +30,9 @@ namespace {
 
 // SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
 // proxy the surrounding environment names.
-ScopedEnvironment::Settings test_environment() {
-  ScopedEnvironment::Settings settings = grant_secret_environment(std::string(kSecret));
+test_support::ScopedEnvironment::Settings test_environment() {
+  test_support::ScopedEnvironment::Settings settings =
+      grant_secret_environment(std::string(kSecret));
   settings.emplace_back("NO_PROXY", "127.0.0.1,localhost");
   settings.emplace_back("no_proxy", "127.0.0.1,localhost");
   return settings;
@@ -107,7 +108,7 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     return routes;
   }
 
-  const ScopedEnvironment environment_{test_environment()};
+  const test_support::ScopedEnvironment environment_{test_environment()};
   SessionStore store_;
   FakePlatform platform_;
   CallbackConfig callbacks_;

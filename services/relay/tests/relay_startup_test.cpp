@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "relay_process.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "temporary_files.hpp"
 
 namespace relay {
@@ -133,7 +133,8 @@ TEST_F(RelayStartup, PortInUseIsFatal) {
   ASSERT_EQ(::listen(holder, 1), 0);
   ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
   const std::string bind_text = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  const RelayExit ended = run_relay_to_exit(with_environment({{"RELAY_BIND", bind_text}}), kExitWait);
+  const RelayExit ended =
+      run_relay_to_exit(with_environment({{"RELAY_BIND", bind_text}}), kExitWait);
   ::close(holder);
   EXPECT_EQ(ended.exit_status, 101);
   EXPECT_EQ(ended.stdout_text, "");
@@ -160,7 +161,7 @@ TEST(RelayBind, DefaultsOnlyWhenUnsetOrNotUtf8) {
                         {" 127.0.0.1:5 ", " 127.0.0.1:5 "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    const ScopedEnvironment bind(
+    const test_support::ScopedEnvironment bind(
         {{"RELAY_BIND", c.value ? std::optional<std::string>(c.value) : std::nullopt}});
     EXPECT_EQ(configured_bind_text(), c.bind_text);
   }

@@ -13,7 +13,7 @@
 #include "api_records.hpp"
 #include "grant_test_tokens.hpp"
 #include "request_capture.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "session_route_handlers.hpp"
 #include "session_store_setup.hpp"
 #include "signal_stream.hpp"
@@ -87,7 +87,7 @@ class SignalRoutesTest : public ::testing::Test {
     EXPECT_EQ(session.next_sequence, 1u);
   }
 
-  const ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
+  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };

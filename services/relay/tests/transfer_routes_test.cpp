@@ -10,7 +10,7 @@
 #include "api_records.hpp"
 #include "grant_test_tokens.hpp"
 #include "request_capture.hpp"
-#include "scoped_environment.hpp"
+#include <test_support/scoped_environment.hpp>
 #include "session_route_handlers.hpp"
 #include "session_store_setup.hpp"
 #include "timestamp.hpp"
@@ -60,7 +60,7 @@ class TransferRoutesTest : public ::testing::Test {
 
   std::size_t stored_count() { return stored_session(store, "s1").transfers.size(); }
 
-  const ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
+  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };

@@ -1,4 +1,5 @@
-// Environment variables set or unset for the life of one object, then put back as they were.
+// Environment variables set or unset for the life of one object, then put back as they were;
+// shared by the tests of both programs.
 #pragma once
 
 #include <stdlib.h>
@@ -8,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace console_test {
+namespace test_support {
 
 // Sets (a value) or unsets (nothing) each variable in order for the life of the object; the
 // destructor puts every one back as it was before, in reverse order, so a variable named twice
@@ -48,4 +49,4 @@ inline ScopedEnvironment::Settings local_traffic_only() {
   return {{"no_proxy", "127.0.0.1,localhost"}, {"NO_PROXY", "127.0.0.1,localhost"}};
 }
 
-}  // namespace console_test
+}  // namespace test_support
