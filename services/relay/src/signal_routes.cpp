@@ -1,7 +1,6 @@
 // The signal routes: post a signal into a session's stream, and poll the stream.
 #include "session_route_handlers.hpp"
 
-#include <deque>
 #include <utility>
 
 #include "api_records.hpp"
@@ -44,15 +43,12 @@ void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_v
   if (!claims) return respond_error(request, kStatusUnauthorized, claims.error());
   const auto allowed = require_capability(claims->capabilities, signal_capability(body->kind));
   if (!allowed) return respond_error(request, kStatusUnauthorized, allowed.error());
-  std::deque<RelaySignal> signals;
-  {
-    auto lock = lock_session_store(store);
-    RelaySession* session = lock.find(session_id);
-    if (!session) return respond_error(request, kStatusNotFound, "session not found");
-    append_signal(*session, signal_from_body(std::move(*body)));
-    signals = session->signals;
-  }
-  respond_signal_list(request, signals);
+  auto lock = lock_session_store(store);
+  RelaySession* session = lock.find(session_id);
+  if (!session) return respond_error(request, kStatusNotFound, "session not found");
+  append_signal(*session, signal_from_body(std::move(*body)));
+  // Written under the lock straight from the stream: the reply text is the copy.
+  respond_signal_list(request, session->signals);
 }
 
 void handle_poll_signals(HttpRequest& request, SessionStore& store, std::string_view session_id,
