@@ -30,9 +30,12 @@ tl::expected<BindTarget, std::string> parse_bind_text(std::string_view text) {
     return tl::unexpected(std::string(kInvalidSocketAddress));
   }
   std::string_view host = text.substr(0, colon);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
+  if (host.starts_with('[') || host.ends_with(']')) {
     // Brackets hold an IPv6 address only; a name or IPv4 address in them is never looked up.
+    if (host.size() < 2 || !host.starts_with('[') || !host.ends_with(']')) {
+      return tl::unexpected(std::string(kInvalidSocketAddress));
+    }
+    host = host.substr(1, host.size() - 2);
     boost::system::error_code ec;
     boost::asio::ip::make_address_v6(std::string(host), ec);
     if (ec) return tl::unexpected(std::string(kInvalidSocketAddress));
