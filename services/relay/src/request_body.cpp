@@ -12,7 +12,9 @@ constexpr std::string_view kUnreadableBody = "unable to read request body: ";
 }  // namespace
 
 tl::expected<std::string_view, std::string> request_body_text(const HttpRequest& request) {
-  if (request.body_error) return tl::unexpected(std::string(kUnreadableBody) + *request.body_error);
+  if (request.body_error) {
+    return tl::unexpected(std::string(kUnreadableBody) + *request.body_error);
+  }
   if (!jsonrec::is_valid_utf8(request.body)) {
     return tl::unexpected(std::string(kUnreadableBody) + "stream did not contain valid UTF-8");
   }
