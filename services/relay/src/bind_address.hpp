@@ -15,7 +15,8 @@ struct BindTarget {
 };
 
 // Splits `text` at its last ':' into host and port. Errors: "invalid socket address" when there
-// is no ':' or no host before it; "invalid port value" when the port is not a decimal number
+// is no ':' or no host before it, or when the host is in square brackets but is not an IPv6
+// address; "invalid port value" when the port is not a decimal number
 // from 0 to 65535.
 [[nodiscard]] tl::expected<BindTarget, std::string> parse_bind_text(std::string_view text);
 

@@ -8,7 +8,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "http_connection.hpp"
 
 namespace relay {
 
@@ -49,11 +48,11 @@ bool is_transient_accept_error(const boost::system::error_code& ec) {
 }
 
 HttpListener::HttpListener(asio::io_context& io_context, tcp::acceptor acceptor,
-                           RequestQueue& queue)
+                           ConnectionContext context)
     : io_context_(io_context),
       acceptor_(std::move(acceptor)),
       backoff_(acceptor_.get_executor()),
-      queue_(queue) {}
+      context_(context) {}
 
 void HttpListener::start() {
   asio::dispatch(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
@@ -77,11 +76,11 @@ void HttpListener::accept_next() {
 
 void HttpListener::on_accept(const boost::system::error_code& ec, tcp::socket socket) {
   if (!ec) {
-    serve_connection(std::move(socket), queue_);
+    serve_connection(std::move(socket), context_);
     return accept_next();
   }
   if (!is_transient_accept_error(ec) || !acceptor_.is_open()) {
-    queue_.close();
+    context_.queue.close();
     return;
   }
   backoff_.expires_after(kAcceptBackoff);

@@ -8,7 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/system/error_code.hpp>
 
-#include "request_queue.hpp"
+#include "http_connection.hpp"
 
 namespace relay {
 
@@ -16,14 +16,14 @@ namespace relay {
 // before it was taken. Accepting goes on after a short pause.
 bool is_transient_accept_error(const boost::system::error_code& ec);
 
-// Accepts on a listening acceptor until accepting fails for good, then closes `queue`, which
-// ends the relay's request loop. Lives through its pending operations.
+// Accepts on a listening acceptor until accepting fails for good, then closes the context's
+// queue, which ends the relay's request loop. Lives through its pending operations.
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
  public:
-  // `acceptor` is open, bound and listening, and runs on a strand of `io_context`. `queue`
-  // must outlive the I/O threads.
+  // `acceptor` is open, bound and listening, and runs on a strand of `io_context`. What
+  // `context` refers to must outlive the I/O threads.
   HttpListener(boost::asio::io_context& io_context, boost::asio::ip::tcp::acceptor acceptor,
-               RequestQueue& queue);
+               ConnectionContext context);
 
   void start();
 
@@ -37,7 +37,7 @@ class HttpListener : public std::enable_shared_from_this<HttpListener> {
   boost::asio::io_context& io_context_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer backoff_;
-  RequestQueue& queue_;
+  ConnectionContext context_;
 };
 
 }  // namespace relay

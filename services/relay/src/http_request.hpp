@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace relay {
 
@@ -21,9 +23,19 @@ using RespondOperation = std::function<void(HttpReply)>;
 struct HttpRequest {
   std::string method;  // as sent, letter case included ("GET", "HEAD", "get")
   std::string target;  // the request target exactly as sent, query included, not decoded
-  std::string body;    // the whole body, read before the request was handed over
+  // The whole body, read before the request was handed over; empty for the routes that read
+  // none (whatever the client sent is dropped on the I/O side).
+  std::string body;
+  // The reader's error text when the body could not be read whole (a bad chunk, a body cut
+  // short); `body` then holds nothing useful and the connection closes after the reply.
+  std::optional<std::string> body_error;
   RespondOperation respond;
 };
+
+// Whether the route of `method` and `target` (exactly as sent) reads a request body. The server
+// asks it once a request head is complete: a request whose route reads no body is handed over
+// at once and its body dropped as it arrives.
+using RequestReadsBody = std::function<bool(std::string_view method, std::string_view target)>;
 
 // Sends `reply` through the request's respond operation and clears it, so a request is answered
 // at most once; a request already answered is left alone.

@@ -78,6 +78,9 @@ struct HttpServer::Parts {
   // belong to it.
   asio::io_context io_context;
   RequestQueue queue;
+  RequestReadsBody reads_body;
+  ConnectionDeadlines deadlines;
+  std::uint16_t port = 0;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running{
       io_context.get_executor()};
   std::vector<std::thread> threads;
@@ -94,14 +97,21 @@ HttpServer::~HttpServer() {
 
 std::optional<HttpRequest> HttpServer::next_request() { return parts_->queue.pop(); }
 
+std::uint16_t HttpServer::port() const { return parts_->port; }
+
 tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
-    std::string_view bind_text) {
+    std::string_view bind_text, RequestReadsBody reads_body, ConnectionDeadlines deadlines) {
   auto target = parse_bind_text(bind_text);
   if (!target) return tl::unexpected(target.error());
   auto parts = std::make_unique<HttpServer::Parts>();
+  parts->reads_body = std::move(reads_body);
+  parts->deadlines = deadlines;
   auto acceptor = bind_acceptor(parts->io_context, *target);
   if (!acceptor) return tl::unexpected(acceptor.error());
-  std::make_shared<HttpListener>(parts->io_context, std::move(*acceptor), parts->queue)->start();
+  boost::system::error_code ignored;
+  parts->port = acceptor->local_endpoint(ignored).port();
+  const ConnectionContext context{parts->queue, parts->reads_body, parts->deadlines};
+  std::make_shared<HttpListener>(parts->io_context, std::move(*acceptor), context)->start();
   for (int i = 0; i < kIoThreads; ++i) {
     parts->threads.emplace_back([io_context = &parts->io_context] { run_io(*io_context); });
   }

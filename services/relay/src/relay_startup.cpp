@@ -9,6 +9,7 @@
 #include "config.hpp"
 #include "fatal.hpp"
 #include "http_server.hpp"
+#include "open_files_limit.hpp"
 #include "output_lines.hpp"
 #include "router.hpp"
 #include "session_store.hpp"
@@ -23,8 +24,11 @@ int run_relay() {
   // A reader that closes its end of a pipe, or a client that goes away, must show up as EPIPE
   // on the write instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
+  // Each client holds a descriptor until its deadline passes; the soft default of about a
+  // thousand would be easy for one client to fill. Failing that, the current limit serves.
+  (void)raise_open_files_limit();
   const std::string bind_text = configured_bind_text();
-  auto server = start_http_server(bind_text);
+  auto server = start_http_server(bind_text, route_reads_body);
   if (!server) fatal("relay should bind to requested address: " + server.error());
   SessionStore store;
   const std::optional<CallbackConfig> callbacks = decide_callbacks();

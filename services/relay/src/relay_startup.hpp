@@ -13,8 +13,9 @@ inline constexpr std::string_view kDefaultBind = "0.0.0.0:4100";
 // not valid UTF-8.
 std::string configured_bind_text();
 
-// Binds the configured address (fatal "relay should bind to requested address: {why}" when it
-// cannot), creates the empty store, decides about callbacks, prints
+// Raises the soft open-files limit to the hard one, binds the configured address (fatal
+// "relay should bind to requested address: {why}" when it cannot), creates the empty store,
+// decides about callbacks, prints
 // "imbrix listening on {bind text as configured}" and serves requests one at a time until
 // accepting fails for good. Returns the exit status 0; every other end is fatal.
 int run_relay();

@@ -5,10 +5,18 @@
 
 namespace relay {
 
+namespace {
+
+constexpr std::string_view kUnreadableBody = "unable to read request body: ";
+
+}  // namespace
+
 tl::expected<std::string_view, std::string> request_body_text(const HttpRequest& request) {
+  if (request.body_error) {
+    return tl::unexpected(std::string(kUnreadableBody) + *request.body_error);
+  }
   if (!jsonrec::is_valid_utf8(request.body)) {
-    return tl::unexpected(
-        std::string("unable to read request body: stream did not contain valid UTF-8"));
+    return tl::unexpected(std::string(kUnreadableBody) + "stream did not contain valid UTF-8");
   }
   return std::string_view(request.body);
 }

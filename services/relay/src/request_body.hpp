@@ -12,9 +12,9 @@
 
 namespace relay {
 
-// The whole body as text; when it is not valid UTF-8, the message
-// "unable to read request body: stream did not contain valid UTF-8". The view points into
-// `request`.
+// The whole body as text. The error is "unable to read request body: {}" with the reader's
+// error text when the body could not be read, or with "stream did not contain valid UTF-8".
+// The view points into `request`.
 [[nodiscard]] tl::expected<std::string_view, std::string> request_body_text(
     const HttpRequest& request);
 

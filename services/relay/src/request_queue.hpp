@@ -1,4 +1,4 @@
-// The hand-over of complete requests from the I/O threads to the main thread, in arrival order.
+// The hand-over of complete requests from the I/O threads to the main thread.
 #pragma once
 
 #include <condition_variable>
@@ -10,8 +10,13 @@
 
 namespace relay {
 
-// Safe for any number of pushing threads and one popping thread. Unbounded: a request waits
-// here as long as the requests before it take.
+// Safe for any number of pushing threads and one popping thread. First in, first out: a
+// request is pushed when it is complete (a route that reads a body: at the end of its body;
+// any other route: at the end of its head), so requests are handed over in the order in which
+// they became complete, across all connections. A connection has at most one request here or
+// in the hands of the main thread at a time. Unbounded, and nothing pushed is ever dropped
+// while the queue is open: a request waits here as long as the requests before it take, and
+// its connection runs no deadline meanwhile.
 class RequestQueue {
  public:
   // Appends `request`; a closed queue drops it (its connection then just waits to be closed).

@@ -92,6 +92,26 @@ RouteMatch match_route(std::string_view method, std::string_view path) {
   return {};
 }
 
+bool route_reads_body(std::string_view method, std::string_view target) {
+  switch (match_route(method, split_target(target).path).route) {
+    case Route::create_session:
+    case Route::join:
+    case Route::leave:
+    case Route::create_transfer:
+    case Route::post_signal:
+      return true;
+    case Route::readiness:
+    case Route::health:
+    case Route::list_sessions:
+    case Route::capabilities:
+    case Route::list_transfers:
+    case Route::poll_signals:
+    case Route::not_found:
+      break;
+  }
+  return false;
+}
+
 void route_request(HttpRequest request, SessionStore& store, const CallbackConfig* callbacks) {
   // The views below point into request.target, which stays put for the whole call.
   const SplitTarget target = split_target(request.target);

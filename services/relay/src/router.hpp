@@ -48,6 +48,11 @@ RouteMatch match_route(std::string_view method, std::string_view path);
 // every trailing '/'.
 std::string_view extract_session_id(std::string_view path, std::string_view suffix);
 
+// Whether the route that `method` and `target` (a request target as sent) match reads a body:
+// create session, join, leave, request transfer and post signal do; the GET routes and
+// "route not found" never do.
+bool route_reads_body(std::string_view method, std::string_view target);
+
 // Answers `request` through its route's handler, or with 404 "route not found". `callbacks` is
 // nullptr when callbacks are off. Called by the request loop only, one request at a time.
 void route_request(HttpRequest request, SessionStore& store, const CallbackConfig* callbacks);

@@ -42,7 +42,10 @@ TEST(HttpListener, AcceptorThatCanNoLongerAcceptEndsTheRequestLoop) {
   acceptor.bind(endpoint);
   acceptor.listen();
   RequestQueue queue;
-  auto listener = std::make_shared<HttpListener>(io_context, std::move(acceptor), queue);
+  const RequestReadsBody reads_body = [](std::string_view, std::string_view) { return false; };
+  const ConnectionDeadlines deadlines;
+  auto listener = std::make_shared<HttpListener>(io_context, std::move(acceptor),
+                                                 ConnectionContext{queue, reads_body, deadlines});
   listener->start();
   std::thread io_thread([&io_context] { io_context.run(); });
 

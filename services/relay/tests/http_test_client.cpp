@@ -150,6 +150,26 @@ bool HttpTestConnection::closed_by_server(std::chrono::milliseconds timeout) {
   return false;
 }
 
+std::optional<std::size_t> HttpTestConnection::bytes_until_closed(
+    std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::size_t total = buffer_.size();
+  buffer_.clear();
+  while (Clock::now() < deadline) {
+    pollfd poll_fd{fd_, POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (::poll(&poll_fd, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) break;
+    char chunk[65536];
+    const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (got == 0 || (got < 0 && errno == ECONNRESET)) return total;
+    if (got < 0) break;
+    total += static_cast<std::size_t>(got);
+  }
+  return std::nullopt;
+}
+
+void HttpTestConnection::shutdown_send() { ::shutdown(fd_, SHUT_WR); }
+
 void HttpTestConnection::abort() {
   const linger reset{1, 0};
   ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);

@@ -48,6 +48,13 @@ class HttpTestConnection {
   // True when the server closes the connection within `timeout` with nothing more sent.
   bool closed_by_server(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Reads and counts every byte until the server ends the connection (an end of stream or a
+  // reset); nothing when `timeout` passes first.
+  std::optional<std::size_t> bytes_until_closed(std::chrono::milliseconds timeout);
+
+  // Shuts the sending side: the server sees the end of the stream, and replies can still come.
+  void shutdown_send();
+
   // Closes with a reset instead of an orderly shutdown.
   void abort();
 

@@ -37,7 +37,8 @@ std::string system_error(const char* step) { return std::string(step) + ": " + s
   if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
   ::close_range(3, ~0U, 0);
   if (options.open_files) {
-    const rlimit limit{*options.open_files, *options.open_files};
+    const rlimit limit{*options.open_files,
+                       options.open_files_hard.value_or(*options.open_files)};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
   ::execve(IMBRIX_BINARY, argv, envp);

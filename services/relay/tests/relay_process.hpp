@@ -20,6 +20,7 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 struct RelayOptions {
   Environment environment;                     // the relay's whole environment; nothing inherited
   std::optional<std::uint64_t> open_files;     // RLIMIT_NOFILE for the relay, when given
+  std::optional<std::uint64_t> open_files_hard;  // its hard limit, when not open_files too
   bool close_stdout_reader = false;            // its standard output is a pipe nobody reads
 };
 

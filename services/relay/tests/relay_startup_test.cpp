@@ -98,6 +98,10 @@ TEST_F(RelayStartup, FatalErrorsPrintTheirMessageAndExitWith101) {
        "relay should bind to requested address: invalid socket address\n"},
       {"bind address without a port", {{"RELAY_BIND", "127.0.0.1"}},
        "relay should bind to requested address: invalid socket address\n"},
+      {"IPv4 address in brackets", {{"RELAY_BIND", "[127.0.0.1]:0"}},
+       "relay should bind to requested address: invalid socket address\n"},
+      {"host name in brackets", {{"RELAY_BIND", "[localhost]:0"}},
+       "relay should bind to requested address: invalid socket address\n"},
       {"missing callback secret file",
        {{"RELAY_BIND", "127.0.0.1:0"}, {"RELAY_CALLBACK_SECRET_FILE", "/nonexistent/secret"}},
        "failed to read RELAY_CALLBACK_SECRET_FILE from /nonexistent/secret: No such file or "

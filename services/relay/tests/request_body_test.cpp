@@ -38,6 +38,14 @@ TEST(RequestBody, JoinBodyIsReadInTwoStepsWithTheirMessages) {
   }
 }
 
+TEST(RequestBody, BodyTheServerCouldNotReadIsRefusedWithTheReadersText) {
+  HttpRequest request = post_with_body(R"({"participant_id":"p","role":"r","token":"t"})");
+  request.body_error = "bad chunk";
+  const auto join = read_join_request(request);
+  ASSERT_FALSE(join.has_value());
+  EXPECT_EQ(join.error(), "unable to read request body: bad chunk");
+}
+
 TEST(RequestBody, AcceptedJoinBodyKeepsItsTextsAsSent) {
   const auto request =
       read_join_request(post_with_body(R"({"participant_id":" p ","role":"","token":"a.b"})"));

@@ -113,6 +113,38 @@ TEST(Router, UnmatchedRequestsGetRouteNotFound) {
   }
 }
 
+TEST(Router, OnlyCreateJoinLeaveAndPostingRoutesReadABody) {
+  struct Case {
+    std::string method;
+    std::string target;
+    bool reads_body;
+  };
+  const Case cases[] = {
+      {"POST", "/sessions", true},
+      {"POST", "/sessions/s/join", true},
+      {"POST", "/sessions/s/leave", true},
+      {"POST", "/sessions/s/transfers", true},
+      {"POST", "/sessions/s/signals?after=1", true},
+      {"GET", "/sessions", false},
+      {"GET", "/healthz", false},
+      {"GET", "/readyz", false},
+      {"GET", "/capabilities", false},
+      {"GET", "/sessions/s/transfers", false},
+      {"GET", "/sessions/s/signals?participant_id=p", false},
+      {"POST", "/healthz", false},
+      {"POST", "/nowhere", false},
+      {"PUT", "/sessions", false},
+      {"HEAD", "/sessions", false},
+      {"post", "/sessions", false},
+      {"POST", "/sessions/abc/join/", false},
+      {"POST", "/sessions?x=1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    EXPECT_EQ(route_reads_body(c.method, c.target), c.reads_body);
+  }
+}
+
 TEST(Router, HealthIgnoresTheQuery) {
   SessionStore store;
   const ReplyCapture capture;

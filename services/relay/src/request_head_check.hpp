@@ -1,0 +1,29 @@
+// Which request heads the relay refuses, and the message of each refusal.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/http/fields.hpp>
+
+namespace relay {
+
+inline constexpr std::string_view kInvalidRequestHead = "invalid request head";
+inline constexpr std::string_view kRequestHeadTooLarge = "request head too large";
+inline constexpr std::string_view kInvalidContentLength = "invalid content length";
+inline constexpr std::string_view kInvalidTransferEncoding = "invalid transfer encoding";
+
+// The 400 message for a head that failed to parse with `ec`; `fields_so_far` holds the header
+// fields read before the failure. Nothing when the failure is not the client's malformed head
+// (a socket error, or a connection that ended before its first byte): such a connection is just
+// closed.
+std::optional<std::string_view> head_error_message(const boost::beast::error_code& ec,
+                                                   const boost::beast::http::fields& fields_so_far);
+
+// The 400 message for a head that parsed but whose body framing is not exactly one of: no
+// framing, one Content-Length value, or a single Transfer-Encoding of "chunked" alone. Nothing
+// when the framing is sound.
+std::optional<std::string_view> framing_error_message(const boost::beast::http::fields& fields);
+
+}  // namespace relay
