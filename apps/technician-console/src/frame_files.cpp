@@ -2,10 +2,16 @@
 #include "frame_files.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <system_error>
+
+#include "printable_text.hpp"
 
 namespace console {
 namespace {
@@ -27,6 +33,22 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
+constexpr int kTemporaryNameAttempts = 16;
+
+// A hidden name not likely to be taken: ".pelorin-frame-" and 16 random hexadecimal digits.
+// Names are only tried with O_EXCL, so a guessed one costs an attempt, never a file.
+std::string temporary_frame_name() {
+  std::uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    random = static_cast<std::uint64_t>(::getpid()) ^
+             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string name = ".pelorin-frame-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(random >> shift) & 0xF];
+  return name;
+}
+
 }  // namespace
 
 std::filesystem::path default_save_directory() {
@@ -38,7 +60,8 @@ std::filesystem::path default_save_directory() {
 
 bool is_plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+  // A control character could forge an output line, or hide in a directory listing.
+  return name.find_first_of("/\\:") == std::string_view::npos && !has_control_character(name);
 }
 
 std::string frame_file_name(const jsonrec::Value* file_name, std::uint64_t sequence) {
@@ -57,13 +80,41 @@ Result<void> prepare_save_directory(const std::filesystem::path& directory) {
   return {};
 }
 
+Result<void> prepare_default_save_directory(const std::filesystem::path& directory) {
+  std::error_code code;
+  if (directory.has_parent_path()) {
+    std::filesystem::create_directories(directory.parent_path(), code);
+    if (code) return tl::unexpected(file_system_error(code));
+  }
+  if (::mkdir(directory.c_str(), 0700) == 0) return {};
+  if (errno != EEXIST) return tl::unexpected(make_error(os_error_text(errno)));
+  struct stat status{};
+  if (::lstat(directory.c_str(), &status) != 0) {
+    return tl::unexpected(make_error(os_error_text(errno)));
+  }
+  if (S_ISLNK(status.st_mode)) return tl::unexpected(make_error("save directory is a symbolic link"));
+  if (status.st_uid != ::geteuid()) {
+    return tl::unexpected(make_error("save directory is owned by another user"));
+  }
+  return {};
+}
+
 Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::filesystem::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
+    temporary = path.parent_path() / temporary_frame_name();
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return tl::unexpected(make_error(os_error_text(errno)));
-  int write_error = write_all(fd, bytes);
-  int close_error = ::close(fd) == 0 ? 0 : errno;
-  if (write_error != 0) return tl::unexpected(make_error(os_error_text(write_error)));
-  if (close_error != 0) return tl::unexpected(make_error(os_error_text(close_error)));
+  int error = write_all(fd, bytes);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return tl::unexpected(make_error(os_error_text(error)));
+  }
   return {};
 }
 

@@ -41,7 +41,8 @@ class HttpClient {
   // Sends `request`, following redirects, and waits for the final reply. Errors (the send
   // failures): "builder error" for a URL the client cannot use, with nothing sent;
   // "error sending request for url ({url})" over the client's reasons for a failure before the
-  // status and headers arrived ("operation timed out" when `head` passed).
+  // final status and headers arrived ("operation timed out" when `head` passed, "too many
+  // redirects" after the tenth).
   [[nodiscard]] virtual Result<HttpReply> send(const HttpRequest& request) = 0;
 };
 
@@ -63,8 +64,8 @@ class HttpClient {
 [[nodiscard]] Result<void> check_status(const HttpReply& reply);
 
 // The reply's body. Errors: "error decoding response body" over "operation timed out" when it did
-// not arrive in time, or over "request or response body error" and the client's reasons when the
-// connection failed while it was read.
+// not arrive in time; "request or response body error" over the client's reason when the
+// connection failed while it was read, or over "reply body does not fit in memory".
 [[nodiscard]] Result<std::string> read_body(HttpReply&& reply);
 
 // "error decoding response body" over the reader's "{message} at line {line} column {column}".

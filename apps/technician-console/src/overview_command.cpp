@@ -8,6 +8,7 @@
 
 #include "base_url.hpp"
 #include "output.hpp"
+#include "printable_text.hpp"
 #include "request_pattern.hpp"
 
 namespace console {
@@ -33,7 +34,7 @@ void print_count(const char* name, std::size_t count) {
 
 void print_seller_overview(const SellerOverview& overview) {
   const SellerSummary& seller = overview.seller;
-  print_line("seller=" + seller.name);
+  print_line("seller=" + printable(seller.name));
   print_line(std::string("verified=") + (seller.verified ? "true" : "false"));
   print_line("response_sla_minutes=" + std::to_string(seller.response_sla_minutes));
   print_count("active_sessions", overview.sessions.size());
@@ -41,18 +42,20 @@ void print_seller_overview(const SellerOverview& overview) {
   print_count("orders", overview.orders.size());
   print_count("invoices", overview.invoices.size());
   print_first(overview.sessions, kListedSessions, [](const ApiSession& session) {
-    print_line("session " + session.id + " [" + session.status + "] " + session.ai_summary);
+    print_line("session " + printable(session.id) + " [" + printable(session.status) + "] " +
+               printable(session.ai_summary));
   });
   print_first(overview.quotes, kListedQuotes, [](const ApiQuote& quote) {
-    print_line("quote " + quote.id + " [" + quote.status + "] $" +
-               std::to_string(quote.amount_usd) + " " + quote.title);
+    print_line("quote " + printable(quote.id) + " [" + printable(quote.status) + "] $" +
+               std::to_string(quote.amount_usd) + " " + printable(quote.title));
   });
   print_first(overview.orders, kListedOrders, [](const ApiOrder& order) {
-    print_line("order " + order.id + " [" + order.status + "] $" +
-               std::to_string(order.amount_usd) + " " + order.title);
+    print_line("order " + printable(order.id) + " [" + printable(order.status) + "] $" +
+               std::to_string(order.amount_usd) + " " + printable(order.title));
   });
   print_first(overview.invoices, kListedInvoices, [](const ApiInvoice& invoice) {
-    print_line("invoice " + invoice.id + " [" + invoice.quickbooks_sync + "] $" +
+    print_line("invoice " + printable(invoice.id) + " [" + printable(invoice.quickbooks_sync) +
+               "] $" +
                std::to_string(invoice.gross_usd));
   });
 }

@@ -12,6 +12,7 @@
 #include "frame_files.hpp"
 #include "http_client.hpp"
 #include "output.hpp"
+#include "printable_text.hpp"
 #include "request_pattern.hpp"
 #include "signal_commands.hpp"
 #include "signal_errors.hpp"
@@ -41,20 +42,22 @@ Result<void> save_frame(const std::filesystem::path& directory, const RelaySigna
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
   Result<void> written = wrap_frame_write_error(write_whole_file(path, *bytes), path.string());
   if (!written) return written;
-  print_line("saved_frame=" + path.string());
+  print_line("saved_frame=" + printable(path.string()));
   return {};
 }
 
 }  // namespace
 
 std::string signal_line(const RelaySignal& signal) {
-  std::string line = "signal=" + signal.signal_id;
+  std::string line = "signal=" + printable(signal.signal_id);
   line.append(" seq=").append(std::to_string(signal.sequence));
-  line.append(" from=").append(signal.from_participant_id);
-  line.append(" to=").append(signal.to_participant_id.value_or("broadcast"));
-  line.append(" kind=").append(signal.kind);
-  line.append(" at=").append(signal.created_at);
-  line.append(" payload=").append(jsonrec::to_json(signal.payload, jsonrec::Layout::compact));
+  line.append(" from=").append(printable(signal.from_participant_id));
+  line.append(" to=").append(printable(signal.to_participant_id.value_or("broadcast")));
+  line.append(" kind=").append(printable(signal.kind));
+  line.append(" at=").append(printable(signal.created_at));
+  // The JSON text already escapes U+0000 to U+001F; DEL and U+0080 to U+009F it leaves raw.
+  line.append(" payload=")
+      .append(printable(jsonrec::to_json(signal.payload, jsonrec::Layout::compact)));
   return line;
 }
 
@@ -67,8 +70,10 @@ Result<void> run_poll_signals(HttpClient& client, const PollSignals& options) {
   if (!poll) return tl::unexpected(std::move(poll.error()));
   // Settled on every decoded poll, frames or not, and before any line is printed.
   const std::filesystem::path directory = options.save_dir.value_or(default_save_directory());
-  Result<void> prepared =
-      wrap_save_directory_error(prepare_save_directory(directory), directory.string());
+  Result<void> prepared = wrap_save_directory_error(
+      options.save_dir ? prepare_save_directory(directory)
+                       : prepare_default_save_directory(directory),
+      directory.string());
   if (!prepared) return prepared;
   print_line("next_sequence=" + std::to_string(poll->next_sequence));
   for (const RelaySignal& signal : poll->signals) {

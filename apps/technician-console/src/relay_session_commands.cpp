@@ -6,23 +6,27 @@
 
 #include "base_url.hpp"
 #include "output.hpp"
+#include "printable_text.hpp"
 #include "request_pattern.hpp"
 
 namespace console {
 namespace {
 
 void print_relay_session(const RelaySession& session) {
-  print_line("session=" + session.session_id + " technician=" + session.technician_id +
-             " device=" + session.device_id +
+  print_line("session=" + printable(session.session_id) +
+             " technician=" + printable(session.technician_id) +
+             " device=" + printable(session.device_id) +
              " participants=" + std::to_string(session.participants.size()));
   for (const RelayParticipant& participant : session.participants) {
-    print_line("  participant=" + participant.participant_id + " role=" + participant.role +
-               " status=" + participant.status);
+    print_line("  participant=" + printable(participant.participant_id) +
+               " role=" + printable(participant.role) + " status=" + printable(participant.status));
   }
   for (const RelayTransfer& transfer : session.transfers) {
-    print_line("  transfer=" + transfer.transfer_id + " file=" + transfer.file_name +
-               " direction=" + transfer.direction +
-               " bytes=" + std::to_string(transfer.size_bytes) + " status=" + transfer.status);
+    print_line("  transfer=" + printable(transfer.transfer_id) +
+               " file=" + printable(transfer.file_name) +
+               " direction=" + printable(transfer.direction) +
+               " bytes=" + std::to_string(transfer.size_bytes) +
+               " status=" + printable(transfer.status));
   }
 }
 
@@ -63,7 +67,7 @@ Result<void> send_participant_action(HttpClient& client, std::string_view relay,
                                  "relay session payload was invalid"};
   Result<RelaySession> session = fetch_record(client, request, messages, &read_relay_session);
   if (!session) return tl::unexpected(std::move(session.error()));
-  print_line("session=" + session->session_id +
+  print_line("session=" + printable(session->session_id) +
              " participants=" + std::to_string(session->participants.size()));
   return {};
 }

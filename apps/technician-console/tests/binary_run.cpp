@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ int wait_bounded(pid_t pid) {
 
 }  // namespace
 
-ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout) {
+ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout,
+                       std::optional<std::uint64_t> address_space_bytes) {
   const ScratchDirectory scratch;
   const std::string out_path = (scratch.path() / "out").string();
   const std::string err_path = (scratch.path() / "err").string();
@@ -91,6 +93,10 @@ ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout) {
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
       _exit(127);
+    }
+    if (address_space_bytes) {
+      const rlimit limit{*address_space_bytes, *address_space_bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -1,6 +1,8 @@
 // Running the built `pelorin` binary and collecting its exit status and both output streams.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct ProcessRun {
 // NO_COLOR, with the local host exempt from any proxy. Its standard error goes to a file; its
 // standard output to a file, or, with `closed_stdout`, into a pipe whose reading end is already
 // closed.
-ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout = false);
+// With `address_space_bytes`, the child runs under that RLIMIT_AS.
+ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout = false,
+                       std::optional<std::uint64_t> address_space_bytes = std::nullopt);
 
 }  // namespace console_test

@@ -225,9 +225,8 @@ TEST_F(CurlHttpClientTest, ConnectionLostDuringTheBodyIsABodyError) {
   ASSERT_TRUE(reply) << reply.error().message;
   Result<std::string> body = read_body(std::move(*reply));
   ASSERT_FALSE(body);
-  EXPECT_EQ(body.error().message, "error decoding response body");
-  ASSERT_GE(body.error().causes.size(), 2u);
-  EXPECT_EQ(body.error().causes[0], "request or response body error");
+  EXPECT_EQ(body.error(), make_error("request or response body error",
+                                     {"transfer closed with 95 bytes remaining to read"}));
 }
 
 TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {

@@ -116,6 +116,13 @@ FakeResponse cut_body(int status, std::string sent_part, std::size_t declared_le
   return FakeResponse{FakeAction::cut_body, status, {}, std::move(sent_part), declared_length};
 }
 
+FakeResponse endless_body() {
+  FakeResponse response;
+  response.action = FakeAction::endless_body;
+  response.declared_length = std::size_t{1} << 50;
+  return response;
+}
+
 bool FakeHttpServer::start() {
   if (::pipe(stop_pipe_) != 0) return false;
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -177,6 +184,21 @@ bool FakeHttpServer::wait_readable(int fd) {
   return fds[0].revents != 0;
 }
 
+// Sends blocks of JSON-string bytes while the peer takes them, within the server's wait limit for
+// each block and at most 64 GiB in all.
+void FakeHttpServer::stream_endlessly(int fd) {
+  const std::string block(1 << 20, 'x');
+  for (int i = 0; i < 64 * 1024; ++i) {
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, kWaitLimitMs) <= 0 || fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLOUT) == 0) return;
+    if (::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+        errno != EAGAIN && errno != EINTR) {
+      return;
+    }
+  }
+}
+
 void FakeHttpServer::serve() {
   while (wait_readable(listen_fd_)) {
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -234,6 +256,10 @@ void FakeHttpServer::serve_connection(int fd) {
     case FakeAction::cut_body:
       send_all(fd, response_head(response, response.declared_length) + response.body);
       if (response.action == FakeAction::stall_body) wait_readable(fd);
+      return;
+    case FakeAction::endless_body:
+      send_all(fd, response_head(response, response.declared_length) + R"({"signals":[")");
+      stream_endlessly(fd);
       return;
   }
 }

@@ -33,6 +33,7 @@ enum class FakeAction {
   never_reply,          // read the request, then hold the connection until stop or peer close
   stall_body,           // send the head and `body` as the start of a longer one, then hold
   cut_body,             // send the head and `body` as the start of a longer one, then close
+  endless_body,         // send the head and then bytes without end, until the peer goes or stop
 };
 
 struct FakeResponse {
@@ -50,6 +51,7 @@ FakeResponse close_without_reply();
 FakeResponse never_reply();
 FakeResponse stall_body(int status, std::string sent_part, std::size_t declared_length);
 FakeResponse cut_body(int status, std::string sent_part, std::size_t declared_length);
+FakeResponse endless_body();
 
 class FakeHttpServer {
  public:
@@ -79,6 +81,7 @@ class FakeHttpServer {
   std::optional<RecordedRequest> read_request(int fd);
   bool receive_more(int fd, std::string& received);
   bool wait_readable(int fd);
+  void stream_endlessly(int fd);
   FakeResponse next_response();
 
   mutable std::mutex mutex_;  // guards script_ and requests_

@@ -295,10 +295,10 @@ TEST_F(SessionCommandsOverHttp, BodyCutShortIsAnInvalidPayload) {
   auto [report, out] = report_and_output(
       [&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
 
-  EXPECT_EQ(report.rfind("Error: relay sessions payload was invalid\n\nCaused by:\n    0: error "
-                         "decoding response body\n", 0),
-            0u)
-      << report;
+  // The client's reason is the cause beneath; it is not wrapped as a decoding failure.
+  EXPECT_EQ(report, "Error: relay sessions payload was invalid\n\nCaused by:\n"
+                    "    0: request or response body error\n"
+                    "    1: transfer closed with 87 bytes remaining to read\n");
   EXPECT_EQ(out, "");
 }
 

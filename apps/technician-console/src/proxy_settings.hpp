@@ -1,0 +1,18 @@
+// Which proxy, if any, a request goes through, read from the proxy environment variables.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The proxy for a request to `host` (an IPv6 address may keep its brackets) over `scheme`
+// ("http" or "https"), or the empty text for a direct connection.
+// no_proxy, else NO_PROXY: "*" exempts every host; otherwise a list separated by commas or
+// blanks, each entry (one leading '.' ignored) exempting the host it names and its subdomains,
+// compared without case, or, written as an IPv4 address with a "/bits" suffix, the addresses of
+// that network. Then the proxy: http_proxy for http; https_proxy, else HTTPS_PROXY for https;
+// else all_proxy, else ALL_PROXY. A variable set to the empty text counts as unset.
+[[nodiscard]] std::string proxy_for(std::string_view scheme, std::string_view host);
+
+}  // namespace console
