@@ -8,7 +8,6 @@
 
 #include "grant_test_tokens.hpp"
 #include "http_test_client.hpp"
-#include "join_leave_test_support.hpp"
 #include "relay_process.hpp"
 #include "temporary_files.hpp"
 
@@ -25,6 +24,10 @@ std::string outcome_of(const tl::expected<HttpResponse, std::string>& reply) {
   const std::size_t start = at + marker.size();
   return std::to_string(reply->status) + " " +
          reply->body.substr(start, reply->body.find('"', start) - start);
+}
+
+std::string grant_source_join_body(const std::string& token) {
+  return R"({"participant_id":"p1","role":"technician","token":")" + token + R"("})";
 }
 
 struct SecretSource {
@@ -59,14 +62,14 @@ TEST(GrantSecretEndToEnd, AnEmptySecretFromAnySourceRejectsEveryGrant) {
     environment.emplace_back("RELAY_DISABLE_CALLBACKS", "true");
     auto relay = start_listening_relay(with_environment(environment));
     ASSERT_TRUE(relay) << relay.error();
-    const std::string session(kSession);
+    const std::string session = "s-grant-source";
     ASSERT_EQ(outcome_of(send_request(
                   relay->port, "POST", "/sessions",
                   R"({"session_id":")" + session + R"(","technician_id":"t","device_id":"d"})")),
               "200");
     const auto join_with = [&](const std::string& token) {
       return outcome_of(send_request(relay->port, "POST", "/sessions/" + session + "/join",
-                                     join_body("p1", "technician", token)));
+                                     grant_source_join_body(token)));
     };
     EXPECT_EQ(join_with(grant_for("", session, "p1", "technician")), refused);
     EXPECT_EQ(join_with(grant_for(source.issuer_key, session, "p1", "technician")),
