@@ -10,6 +10,11 @@
 #include <string_view>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "curl_url.hpp"
+#include "http_status_error.hpp"
+#include "redirect_hops.hpp"
 
 namespace relay {
 
@@ -33,45 +38,56 @@ struct HeaderListDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using ParsedUrl = std::unique_ptr<CURLU, UrlDeleter>;
-
 // The reply body is never looked at; taking the bytes that come with the head keeps the
 // connection reusable.
 std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-// Follows the reply's header blocks. Only the final status counts: once its head is in, the
-// body is drained for a short grace only (so the connection can be reused), never waited for.
+// Once a hop's reply head is in, its status stands: the body is drained for a short grace only
+// (so the connection can be reused), never waited for, and nothing that goes wrong with it
+// afterwards (a time-out, a reset, a short body) changes the outcome.
 constexpr std::chrono::milliseconds kBodyDrainGrace{1000};
 
+// How far a hop's reply has come, filled in by the header callback.
 struct ReplyHead {
   CURL* easy = nullptr;
-  bool location_seen = false;  // in the current header block
-  std::optional<std::chrono::steady_clock::time_point> final_head_at;
+  long status = 0;                      // the reply's status once its head is complete
+  std::optional<std::string> location;  // the first Location of the current header block
+  std::optional<std::chrono::steady_clock::time_point> head_at;
 };
+
+bool starts_with_ignoring_case(std::string_view line, std::string_view prefix) {
+  return line.size() >= prefix.size() && curl_strnequal(line.data(), prefix.data(), prefix.size());
+}
+
+std::string_view without_surrounding_blanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
 
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
   auto& head = *static_cast<ReplyHead*>(user);
   const std::string_view line(data, size * count);
-  if (line == "\r\n" || line == "\n") {
+  if (head.head_at) return line.size();  // trailers come after the status that decides
+  if (starts_with_ignoring_case(line, "HTTP/")) {
+    head.location.reset();  // an interim reply's headers are not the final reply's
+  } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(head.easy, CURLINFO_RESPONSE_CODE, &status);
-    const bool interim = status < 200;
-    const bool followed = status >= 300 && status < 400 && head.location_seen;
-    if (!interim && !followed) head.final_head_at = std::chrono::steady_clock::now();
-    head.location_seen = false;
-  } else if (line.size() >= 9 && curl_strnequal(line.data(), "location:", 9)) {
-    head.location_seen = true;
+    if (status >= 200) {
+      head.status = status;
+      head.head_at = std::chrono::steady_clock::now();
+    }
+  } else if (starts_with_ignoring_case(line, "location:") && !head.location) {
+    head.location = std::string(without_surrounding_blanks(line.substr(9)));
   }
   return line.size();
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& head = *static_cast<const ReplyHead*>(user);
-  return head.final_head_at &&
-                 std::chrono::steady_clock::now() - *head.final_head_at > kBodyDrainGrace
+  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > kBodyDrainGrace
              ? 1
              : 0;
 }
@@ -94,8 +110,8 @@ std::string secret_header_line(std::string_view secret) {
 
 // Parses without guessing a scheme, so a relative url fails here instead of being sent
 // somewhere libcurl guessed.
-tl::expected<ParsedUrl, std::string> parse_url(const std::string& url) {
-  ParsedUrl parsed(curl_url());
+tl::expected<CurlUrl, std::string> parse_url(const std::string& url) {
+  CurlUrl parsed(curl_url());
   if (!parsed) return tl::unexpected(std::string("out of memory parsing url"));
   const CURLUcode code = url.find('\0') != std::string::npos
                              ? CURLUE_MALFORMED_INPUT
@@ -106,84 +122,31 @@ tl::expected<ParsedUrl, std::string> parse_url(const std::string& url) {
   return parsed;
 }
 
-// The registered reason phrase of an error status, or nothing for an unregistered one.
-const char* reason_phrase(long status) {
-  static constexpr std::pair<long, const char*> kReasons[] = {
-      {400, "Bad Request"},
-      {401, "Unauthorized"},
-      {402, "Payment Required"},
-      {403, "Forbidden"},
-      {404, "Not Found"},
-      {405, "Method Not Allowed"},
-      {406, "Not Acceptable"},
-      {407, "Proxy Authentication Required"},
-      {408, "Request Timeout"},
-      {409, "Conflict"},
-      {410, "Gone"},
-      {411, "Length Required"},
-      {412, "Precondition Failed"},
-      {413, "Payload Too Large"},
-      {414, "URI Too Long"},
-      {415, "Unsupported Media Type"},
-      {416, "Range Not Satisfiable"},
-      {417, "Expectation Failed"},
-      {421, "Misdirected Request"},
-      {422, "Unprocessable Entity"},
-      {423, "Locked"},
-      {424, "Failed Dependency"},
-      {425, "Too Early"},
-      {426, "Upgrade Required"},
-      {428, "Precondition Required"},
-      {429, "Too Many Requests"},
-      {431, "Request Header Fields Too Large"},
-      {451, "Unavailable For Legal Reasons"},
-      {500, "Internal Server Error"},
-      {501, "Not Implemented"},
-      {502, "Bad Gateway"},
-      {503, "Service Unavailable"},
-      {504, "Gateway Timeout"},
-      {505, "HTTP Version Not Supported"},
-      {506, "Variant Also Negotiates"},
-      {507, "Insufficient Storage"},
-      {508, "Loop Detected"},
-      {510, "Not Extended"},
-      {511, "Network Authentication Required"},
-  };
-  for (const auto& [code, reason] : kReasons) {
-    if (code == status) return reason;
-  }
-  return nullptr;
-}
-
-std::string status_error(long status, const std::string& url) {
-  const char* kind = status < 500 ? "client error" : "server error";
-  std::string code_text = std::to_string(status);
-  if (const char* reason = reason_phrase(status)) code_text += " " + std::string(reason);
-  return "HTTP status " + std::string(kind) + " (" + code_text + ") for url (" + url + ")";
-}
-
 std::string transport_error(CURLcode code, const char* detail) {
   std::string text = curl_easy_strerror(code);
   if (detail[0] != '\0') text += ": " + std::string(detail);
   return text;
 }
 
-// Sets every per-request option on a freshly reset handle; false when libcurl refuses one.
-bool set_request_options(CURL* easy, std::chrono::milliseconds total_timeout, char* error_text,
-                         CURLU* url, curl_slist* headers, const std::string& body,
-                         ReplyHead* head) {
+// Sets every per-request option of one hop on a freshly reset handle; false when libcurl
+// refuses one. Redirects are never followed here: the caller decides each hop.
+bool set_hop_options(CURL* easy, std::chrono::milliseconds timeout, char* error_text, CURLU* url,
+                     curl_slist* headers, const std::string* body, ReplyHead* head) {
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
   set(curl_easy_setopt(easy, CURLOPT_CURLU, url));
   set(curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
-  set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L));
-  set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total_timeout.count())));
-  set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())));
-  set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.c_str()));
+  set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
+  set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())));
+  if (body != nullptr) {
+    set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(body->size())));
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->c_str()));
+  } else {
+    set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+  }
   set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers));
   set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard_body));
   set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header_line));
@@ -195,14 +158,17 @@ bool set_request_options(CURL* easy, std::chrono::milliseconds total_timeout, ch
   return ok;
 }
 
-// Builds the header list; nullptr when out of memory.
-HeaderList request_headers(std::string_view secret) {
+// Builds one hop's header list: the secret only when given, the JSON type only with a body;
+// nullptr when out of memory.
+HeaderList request_headers(const std::optional<std::string_view>& secret, bool with_body) {
+  std::vector<std::string> lines;
+  if (secret) lines.push_back(secret_header_line(*secret));
+  if (with_body) lines.emplace_back("Content-Type: application/json");
+  lines.emplace_back("Accept: */*");
+  // libcurl would otherwise add "Expect: 100-continue" to large bodies and wait for it.
+  lines.emplace_back("Expect:");
   HeaderList headers;
-  for (const std::string& line :
-       {secret_header_line(secret), std::string("Content-Type: application/json"),
-        std::string("Accept: */*"),
-        // libcurl would otherwise add "Expect: 100-continue" to large bodies and wait for it.
-        std::string("Expect:")}) {
+  for (const std::string& line : lines) {
     curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
     if (extended == nullptr) return nullptr;
     headers.release();
@@ -210,6 +176,50 @@ HeaderList request_headers(std::string_view secret) {
   }
   return headers;
 }
+
+// What one hop's reply said: its status, its Location when it sent one, and the url that gave it.
+struct HopReply {
+  long status = 0;
+  std::optional<std::string> location;
+  std::string url;
+};
+
+// What a hop sends besides its url and method.
+struct HopPayload {
+  std::optional<std::string_view> secret;  // nothing: no x-relay-secret header at all
+  const std::string& json_body;
+};
+
+// Sends `hop` on `easy` within `timeout` and waits for its reply head. Errors: the url cannot be
+// parsed, a request option or header is refused, or the transfer fails before the head is in.
+tl::expected<HopReply, std::string> send_hop(CURL* easy, char* error_text, const Hop& hop,
+                                             const HopPayload& payload,
+                                             std::chrono::milliseconds timeout) {
+  auto parsed = parse_url(hop.url);
+  if (!parsed) return tl::unexpected(std::move(parsed.error()));
+  const bool with_body = hop.method == HopMethod::post_with_body;
+  HeaderList headers = request_headers(payload.secret, with_body);
+  if (!headers) return tl::unexpected(std::string("out of memory building headers"));
+
+  // Reset clears the previous request's options but keeps the cached connections.
+  curl_easy_reset(easy);
+  error_text[0] = '\0';
+  ReplyHead head{easy, 0, std::nullopt, std::nullopt};
+  if (!set_hop_options(easy, timeout, error_text, parsed->get(), headers.get(),
+                       with_body ? &payload.json_body : nullptr, &head)) {
+    return tl::unexpected(std::string("http client refused a request option"));
+  }
+  const CURLcode code = curl_easy_perform(easy);
+  if (!head.head_at) {
+    return tl::unexpected(transport_error(code == CURLE_OK ? CURLE_GOT_NOTHING : code, error_text));
+  }
+  const char* effective_url = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &effective_url);
+  return HopReply{head.status, std::move(head.location),
+                  effective_url != nullptr ? std::string(effective_url) : hop.url};
+}
+
+const RedirectRules kCallbackRedirects{};
 
 }  // namespace
 
@@ -219,37 +229,37 @@ CallbackClient::~CallbackClient() = default;
 
 tl::expected<void, std::string> CallbackClient::post_json(const std::string& url,
                                                           std::string_view secret,
-                                                          const std::string& json_body) {
+                                                          const std::string& json_body,
+                                                          std::string_view secret_base_url) {
   if (!is_valid_header_value(secret)) {
     return tl::unexpected(std::string("invalid x-relay-secret header value"));
   }
-  auto parsed = parse_url(url);
-  if (!parsed) return tl::unexpected(std::move(parsed.error()));
-  HeaderList headers = request_headers(secret);
-  if (!headers) return tl::unexpected(std::string("out of memory building headers"));
+  if (auto parsed = parse_url(url); !parsed) return tl::unexpected(std::move(parsed.error()));
+  // A base without an origin trusts no hop with the secret.
+  const auto trusted = url_origin(secret_base_url);
+  const auto deadline = std::chrono::steady_clock::now() + handle_->total_timeout;
 
-  // Reset clears the previous request's options but keeps the cached connections.
-  curl_easy_reset(handle_->easy);
-  handle_->error_text[0] = '\0';
-  ReplyHead head{handle_->easy, false, std::nullopt};
-  if (!set_request_options(handle_->easy, handle_->total_timeout, handle_->error_text,
-                           parsed->get(), headers.get(), json_body, &head)) {
-    return tl::unexpected(std::string("http client refused a request option"));
+  Hop hop{url, HopMethod::post_with_body, 0};
+  for (;;) {
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (remaining.count() <= 0) {
+      return tl::unexpected(std::string(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)));
+    }
+    const bool secret_may_go = trusted && shares_origin(*trusted, hop.url);
+    const HopPayload payload{secret_may_go ? std::optional(secret) : std::nullopt, json_body};
+    auto reply = send_hop(handle_->easy, handle_->error_text, hop, payload, remaining);
+    if (!reply) return tl::unexpected(std::move(reply.error()));
+    auto next = next_hop(kCallbackRedirects, hop, reply->status, reply->location);
+    if (!next) return tl::unexpected(std::move(next.error()));
+    if (!*next) {
+      if (reply->status >= 400 && reply->status <= 599) {
+        return tl::unexpected(status_error(reply->status, reply->url));
+      }
+      return {};
+    }
+    hop = std::move(**next);
   }
-  const CURLcode code = curl_easy_perform(handle_->easy);
-  const bool cut_after_head = code == CURLE_ABORTED_BY_CALLBACK && head.final_head_at;
-  if (code != CURLE_OK && !cut_after_head) {
-    return tl::unexpected(transport_error(code, handle_->error_text));
-  }
-
-  long status = 0;
-  const char* final_url = nullptr;
-  curl_easy_getinfo(handle_->easy, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_getinfo(handle_->easy, CURLINFO_EFFECTIVE_URL, &final_url);
-  if (status >= 400 && status <= 599) {
-    return tl::unexpected(status_error(status, final_url != nullptr ? final_url : url));
-  }
-  return {};
 }
 
 tl::expected<std::shared_ptr<CallbackClient>, std::string> build_callback_client(

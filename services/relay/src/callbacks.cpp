@@ -26,7 +26,7 @@ void write_failure_line(std::FILE* stream, const std::string& line) {
 
 void post_or_report(const CallbackConfig& config, const std::string& url, const std::string& body,
                     const std::string& failure_prefix, std::FILE* failure_stream) {
-  auto posted = config.client->post_json(url, config.secret, body);
+  auto posted = config.client->post_json(url, config.secret, body, config.api_base);
   if (!posted) write_failure_line(failure_stream, failure_prefix + posted.error());
 }
 

@@ -78,8 +78,10 @@ GrantResult verify_grant(const GrantEnvironment& environment, std::string_view t
   const std::string_view payload_part = token.substr(0, dot);
   const std::string_view signature_part = token.substr(dot + 1);
 
+  // An empty key is one anyone can sign with, so an empty secret counts as no secret: the
+  // relay fails closed instead of accepting grants nobody had to be trusted to make.
   const std::optional<std::string> secret = environment.grant_secret();
-  if (!secret || !signature_matches(*secret, payload_part, signature_part)) {
+  if (!secret || secret->empty() || !signature_matches(*secret, payload_part, signature_part)) {
     return failure(kInvalidSignature);
   }
   return decode_claims(payload_part)

@@ -39,8 +39,9 @@ struct GrantEnvironment {
 // Checks `token` for `session_id`, `participant_id` and `role`, in this order, stopping at the
 // first failure with its message:
 //   no '.' in the token                                "invalid grant token format"
-//   no grant secret, or the signature part is not
-//   exactly the expected 43-character signature        "invalid grant signature"
+//   no grant secret, an empty one, or the signature
+//   part is not exactly the expected 43-character
+//   signature                                          "invalid grant signature"
 //   the payload part is not unpadded base64url          "invalid grant payload"
 //   the decoded payload is not SessionGrantClaims JSON  "invalid grant json payload"
 //   sessionId != session_id (byte for byte)             "grant session mismatch"

@@ -1,11 +1,46 @@
 // The relay's only state: every session, in one map behind one lock.
 #include "session_store.hpp"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <exception>
+
+#include <unistd.h>
 
 #include "fatal.hpp"
 
 namespace relay {
+
+namespace {
+
+// A key from the system's random source. Should that fail, the clock and process id still give
+// each run its own key: a weaker key, but the relay keeps serving.
+SipHashKey random_hash_key() {
+  SipHashKey key;
+  char* bytes = reinterpret_cast<char*>(&key);
+  std::size_t filled = 0;
+  while (filled < sizeof key) {
+    const ssize_t got = ::getrandom(bytes + filled, sizeof key - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled < sizeof key) {
+    key.k0 ^= static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    key.k1 ^= static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL;
+  }
+  return key;
+}
+
+}  // namespace
+
+SessionStore::SessionStore() : SessionStore(random_hash_key()) {}
+
+SessionStore::SessionStore(const SipHashKey& hash_key) : sessions_(0, SessionIdHash{hash_key}) {}
 
 SessionStoreLock::SessionStoreLock(SessionStore& store)
     : store_(store), lock_(store.mutex_), exceptions_at_entry_(std::uncaught_exceptions()) {

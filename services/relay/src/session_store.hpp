@@ -13,13 +13,19 @@
 #include <unordered_map>
 
 #include "api_records.hpp"
+#include "siphash.hpp"
 
 namespace relay {
 
-// Lets the map be searched with a string_view, byte for byte, without building a string.
+// Hashes session ids under a secret per-store key, so that whoever creates sessions cannot
+// precompute ids that collide, and the map's order differs between runs. Lets the map be
+// searched with a string_view, byte for byte, without building a string.
 struct SessionIdHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  SipHashKey key;
+  std::size_t operator()(std::string_view id) const {
+    return static_cast<std::size_t>(siphash24(key, id));
+  }
 };
 
 // Session id -> session; each key equals its session's session_id. Iteration order is
@@ -30,7 +36,10 @@ using SessionMap = std::unordered_map<std::string, RelaySession, SessionIdHash, 
 // Sessions are never removed.
 class SessionStore {
  public:
-  SessionStore() = default;
+  // The map's hash is keyed from the system's random source.
+  SessionStore();
+  // The map's hash is keyed with `hash_key`, for tests that need a known order.
+  explicit SessionStore(const SipHashKey& hash_key);
   SessionStore(const SessionStore&) = delete;
   SessionStore& operator=(const SessionStore&) = delete;
 

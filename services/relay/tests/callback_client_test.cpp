@@ -1,20 +1,16 @@
 #include "callback_client.hpp"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "fake_platform.hpp"
+#include "stalling_reply_server.hpp"
+#include <test_support/scoped_environment.hpp>
 
 namespace relay {
 namespace {
@@ -35,10 +31,16 @@ class CallbackClientTest : public ::testing::Test {
 
   std::string url(const std::string& path) const { return platform_.base_url() + path; }
 
+  // A post whose secret is meant for the platform's origin.
+  tl::expected<void, std::string> post(const std::string& target, std::string_view secret,
+                                       const std::string& body) {
+    return client_->post_json(target, secret, body, platform_.base_url());
+  }
+
   // Proves that nothing earlier reached the platform: a good post afterwards must be the first
   // request, on the first connection (connections are accepted in arrival order).
   void expect_nothing_sent_before_next_post() {
-    ASSERT_TRUE(client_->post_json(url("/after"), "s", kBody));
+    ASSERT_TRUE(post(url("/after"), "s", kBody));
     const auto requests = platform_.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/after");
@@ -51,7 +53,7 @@ class CallbackClientTest : public ::testing::Test {
 
 TEST_F(CallbackClientTest, PostsTheBodyWithSecretJsonTypeAndAcceptButNoUserAgent) {
   ASSERT_TRUE(
-      client_->post_json(url("/api/remote/sessions/s1/participants/connect"), "s3cret", kBody));
+      post(url("/api/remote/sessions/s1/participants/connect"), "s3cret", kBody));
   const auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 1u);
   const RecordedRequest& request = requests[0];
@@ -75,7 +77,7 @@ TEST_F(CallbackClientTest, SendsTheSecretHeaderEvenWhenItsValueIsEmptyOrBlank) {
   std::size_t sent = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE("secret [" + c.secret + "]");
-    ASSERT_TRUE(client_->post_json(url("/secret"), c.secret, kBody));
+    ASSERT_TRUE(post(url("/secret"), c.secret, kBody));
     ASSERT_TRUE(platform_.wait_for_requests(++sent, kTestLimit));
     EXPECT_EQ(platform_.requests().back().header("x-relay-secret"), c.received);
   }
@@ -105,7 +107,7 @@ TEST_F(CallbackClientTest, FinalStatusDecidesSuccessAndNamesTheErrorStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     platform_.set_response(respond_status(c.status));
-    const auto posted = client_->post_json(target, "s", kBody);
+    const auto posted = post(target, "s", kBody);
     if (c.error.empty()) {
       EXPECT_TRUE(posted) << posted.error();
     } else {
@@ -117,25 +119,117 @@ TEST_F(CallbackClientTest, FinalStatusDecidesSuccessAndNamesTheErrorStatus) {
 
 TEST_F(CallbackClientTest, FollowsARedirectAndJudgesTheFinalReply) {
   platform_.set_response("/start", redirect_to("/moved"));
-  ASSERT_TRUE(client_->post_json(url("/start"), "s", kBody));
+  ASSERT_TRUE(post(url("/start"), "s", kBody));
   auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].target, "/moved");
 
   platform_.set_response("/moved", respond_status(404));
-  const auto posted = client_->post_json(url("/start"), "s", kBody);
+  const auto posted = post(url("/start"), "s", kBody);
   ASSERT_FALSE(posted);
   EXPECT_EQ(posted.error(),
             "HTTP status client error (404 Not Found) for url (" + url("/moved") + ")");
 }
 
+// Where the secret, the method and the body go on each redirect status, to the same origin and
+// to another one: "localhost" names this machine under another host, on a second port.
+TEST_F(CallbackClientTest, RedirectsCarryTheSecretOnlyToTheBasesOrigin) {
+  const test_support::ScopedEnvironment local_only{test_support::local_traffic_only()};
+  FakePlatform other;
+  ASSERT_TRUE(other.start());
+  const std::string other_base = "http://localhost:" + std::to_string(other.port());
+  const std::string same_base_other_case = "HTTP://127.0.0.1:" + std::to_string(platform_.port());
+  struct Case {
+    unsigned status;
+    std::string location;
+    bool lands_on_other;
+    bool secret_expected;
+    bool keeps_post;
+  };
+  const Case cases[] = {
+      {302, "/landing", false, true, false},
+      {302, other_base + "/landing", true, false, false},
+      {307, "/landing", false, true, true},
+      {307, other_base + "/landing", true, false, true},
+      {307, same_base_other_case + "/landing", false, true, true},
+      {301, other_base + "/landing", true, false, false},
+      {303, "/landing", false, true, false},
+      {308, other_base + "/landing", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " to " + c.location);
+    platform_.set_response("/hop", FakeResponse{c.status, c.location, {}, {}});
+    const std::size_t here_before = platform_.requests().size();
+    const std::size_t there_before = other.requests().size();
+    ASSERT_TRUE(post(url("/hop"), "s3cret", kBody));
+
+    const auto here = platform_.requests();
+    const auto there = other.requests();
+    ASSERT_EQ(here.size(), here_before + (c.lands_on_other ? 1 : 2));
+    ASSERT_EQ(there.size(), there_before + (c.lands_on_other ? 1 : 0));
+    const RecordedRequest& first = here[here_before];
+    EXPECT_EQ(first.target, "/hop");
+    EXPECT_EQ(first.header("x-relay-secret"), "s3cret");
+    const RecordedRequest& landing = c.lands_on_other ? there.back() : here.back();
+    EXPECT_EQ(landing.target, "/landing");
+    EXPECT_EQ(landing.header("x-relay-secret"),
+              c.secret_expected ? std::optional<std::string>("s3cret") : std::nullopt);
+    EXPECT_EQ(landing.method, c.keeps_post ? "POST" : "GET");
+    EXPECT_EQ(landing.body, c.keeps_post ? kBody : "");
+    EXPECT_EQ(landing.header("content-type"),
+              c.keeps_post ? std::optional<std::string>("application/json") : std::nullopt);
+    EXPECT_EQ(landing.header("accept"), "*/*");
+  }
+}
+
+TEST_F(CallbackClientTest, ASecretBaseOnAnotherOriginGetsNoHopTheSecret) {
+  const auto posted = client_->post_json(url("/x"), "s3cret", kBody, "http://localhost:1/api");
+  ASSERT_TRUE(posted) << posted.error();
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("x-relay-secret"), std::nullopt);
+}
+
+TEST_F(CallbackClientTest, StopsAfterTenRedirectsAndRefusesOtherSchemes) {
+  platform_.set_response("/loop", redirect_to("/loop"));
+  const auto looped = post(url("/loop"), "s", kBody);
+  ASSERT_FALSE(looped);
+  EXPECT_EQ(looped.error(),
+            "Number of redirects hit maximum amount: Maximum (10) redirects followed");
+  EXPECT_EQ(platform_.requests().size(), 11u);
+
+  platform_.set_response("/away", redirect_to("ftp://127.0.0.1/x"));
+  const auto refused = post(url("/away"), "s", kBody);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Unsupported protocol: redirect to a ftp url refused");
+  EXPECT_EQ(platform_.requests().size(), 12u);
+}
+
+// Three hops of 400 ms each fit a 1 s limit per hop but not in all.
+TEST(CallbackClient, TheTimeLimitCoversTheWholeRedirectChain) {
+  FakePlatform platform;
+  ASSERT_TRUE(platform.start());
+  const milliseconds hop_delay(400);
+  platform.set_response("/one", FakeResponse{307, "/two", {}, hop_delay});
+  platform.set_response("/two", FakeResponse{307, "/three", {}, hop_delay});
+  platform.set_response("/three", FakeResponse{200, {}, {}, hop_delay});
+  auto client = build_callback_client(milliseconds(1000));
+  ASSERT_TRUE(client) << client.error();
+  const auto posted =
+      (*client)->post_json(platform.base_url() + "/one", "s", kBody, platform.base_url());
+  ASSERT_FALSE(posted);
+  EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
+      << posted.error();
+  EXPECT_EQ(platform.requests().size(), 3u);
+}
+
 TEST_F(CallbackClientTest, ReusesOneConnectionAcrossPostsWhateverTheReply) {
   platform_.set_response("/second", respond_status(404));
   platform_.set_response("/third", FakeResponse{200, {}, std::string(100000, 'x'), {}});
-  ASSERT_TRUE(client_->post_json(url("/first"), "s", kBody));
-  ASSERT_FALSE(client_->post_json(url("/second"), "s", kBody));
-  ASSERT_TRUE(client_->post_json(url("/third"), "s", kBody));
-  ASSERT_TRUE(client_->post_json(url("/fourth"), "s", kBody));
+  ASSERT_TRUE(post(url("/first"), "s", kBody));
+  ASSERT_FALSE(post(url("/second"), "s", kBody));
+  ASSERT_TRUE(post(url("/third"), "s", kBody));
+  ASSERT_TRUE(post(url("/fourth"), "s", kBody));
   const auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_EQ(platform_.accepted_connections(), 1u);
@@ -143,8 +237,8 @@ TEST_F(CallbackClientTest, ReusesOneConnectionAcrossPostsWhateverTheReply) {
 }
 
 TEST_F(CallbackClientTest, ResetsRequestOptionsBetweenPosts) {
-  ASSERT_TRUE(client_->post_json(url("/one"), "first", R"({"a":1})"));
-  ASSERT_TRUE(client_->post_json(url("/two"), "", "{}"));
+  ASSERT_TRUE(post(url("/one"), "first", R"({"a":1})"));
+  ASSERT_TRUE(post(url("/two"), "", "{}"));
   const auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].target, "/two");
@@ -174,7 +268,7 @@ TEST_F(CallbackClientTest, UnusableSecretOrUrlFailsBeforeAnythingIsSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE("url [" + c.url + "] secret [" + c.secret + "]");
     const std::string full = c.url.starts_with('!') ? c.url.substr(1) : url(c.url);
-    const auto posted = client_->post_json(full, c.secret, kBody);
+    const auto posted = post(full, c.secret, kBody);
     ASSERT_FALSE(posted);
     EXPECT_TRUE(posted.error().starts_with(c.error_start)) << posted.error();
   }
@@ -185,7 +279,7 @@ TEST_F(CallbackClientTest, RefusesSchemesOtherThanHttp) {
   const std::string address = "127.0.0.1:" + std::to_string(platform_.port());
   for (const std::string& target : {"ftp://" + address + "/x", "telnet://" + address}) {
     SCOPED_TRACE(target);
-    const auto posted = client_->post_json(target, "s", kBody);
+    const auto posted = post(target, "s", kBody);
     ASSERT_FALSE(posted);
     EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)))
         << posted.error();
@@ -199,7 +293,7 @@ TEST(CallbackClient, TimesOutWhenThePlatformAnswersTooLate) {
   platform.set_response(respond_after(milliseconds(20000)));
   auto client = build_callback_client(milliseconds(200));
   ASSERT_TRUE(client) << client.error();
-  const auto posted = (*client)->post_json(platform.base_url() + "/slow", "s", kBody);
+  const auto posted = (*client)->post_json(platform.base_url() + "/slow", "s", kBody, platform.base_url());
   ASSERT_FALSE(posted);
   EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
       << posted.error();
@@ -215,78 +309,49 @@ TEST(CallbackClient, ReportsTheTransportErrorWhenNothingListens) {
   }
   auto client = build_callback_client(kTestLimit);
   ASSERT_TRUE(client) << client.error();
-  const auto posted = (*client)->post_json(base + "/x", "s", kBody);
+  const auto posted = (*client)->post_json(base + "/x", "s", kBody, base);
   ASSERT_FALSE(posted);
   EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_COULDNT_CONNECT)))
       << posted.error();
 }
 
-// Answers one connection with a complete head whose body never finishes, and holds the
-// connection open until destroyed.
-class StallingBodyServer {
- public:
-  StallingBodyServer() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~StallingBodyServer() {
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
+TEST(CallbackClient, TheStatusDecidesWhateverBecomesOfTheBodyAfterIt) {
+  struct Case {
+    const char* why;
+    StalledReply reply;
+    milliseconds client_limit;
+    std::string error;  // empty: success
+  };
+  // With a 1.5 s limit and the head after 1 s, the time-out strikes while the body is drained.
+  const Case cases[] = {
+      {"body stalls", {200, milliseconds(0), false}, milliseconds(5000), ""},
+      {"time-out after a late head", {200, milliseconds(1000), false}, milliseconds(1500), ""},
+      {"reset after the head", {200, milliseconds(0), true}, milliseconds(5000), ""},
+      {"error status, body stalls", {503, milliseconds(0), false}, milliseconds(5000),
+       "HTTP status server error (503 Service Unavailable) for url ("},
+      {"error status, late head, time-out", {404, milliseconds(1000), false}, milliseconds(1500),
+       "HTTP status client error (404 Not Found) for url ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    StallingReplyServer server(c.reply);
+    auto client = build_callback_client(c.client_limit);
+    ASSERT_TRUE(client) << client.error();
+    const std::string url = server.base_url() + "/stall";
+    const auto posted = (*client)->post_json(url, "s", kBody, url);
+    EXPECT_EQ(server.heads_sent(), 1u);
+    if (c.error.empty()) {
+      EXPECT_TRUE(posted) << posted.error();
+    } else {
+      ASSERT_FALSE(posted);
+      EXPECT_EQ(posted.error(), c.error + url + ")");
     }
-    finished_.notify_all();
-    thread_.join();
   }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/stall"; }
-
- private:
-  void serve() {
-    const int connection = ::accept(listener_, nullptr, nullptr);
-    if (connection < 0) return;
-    std::string request;
-    char buffer[4096];
-    // The head and the small JSON body of the callback.
-    while (request.find("}") == std::string::npos) {
-      const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      request.append(buffer, static_cast<std::size_t>(got));
-    }
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc";
-    ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait_for(lock, std::chrono::seconds(30), [this] { return done_; });
-    ::close(connection);
-  }
-
-  int listener_ = -1;
-  unsigned short port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  bool done_ = false;
-};
-
-TEST(CallbackClient, JudgesTheStatusWithoutWaitingForASlowBody) {
-  StallingBodyServer server;
-  auto client = build_callback_client(milliseconds(5000));
-  ASSERT_TRUE(client) << client.error();
-  const auto posted = (*client)->post_json(server.url(), "s", kBody);
-  EXPECT_TRUE(posted) << posted.error();
 }
 
 TEST_F(CallbackClientTest, SendsALargeBodyWithoutAskingToContinue) {
   const std::string large = "{\"participantId\":\"" + std::string(2 * 1024 * 1024, 'p') + "\"}";
-  const auto posted = client_->post_json(platform_.base_url() + "/large", "s", large);
+  const auto posted = post(platform_.base_url() + "/large", "s", large);
   ASSERT_TRUE(posted) << posted.error();
   const auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 1u);

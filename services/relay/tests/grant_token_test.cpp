@@ -73,12 +73,17 @@ TEST_F(GrantTokenTest, TokenWithoutDotFailsBeforeTheSecretIsRead) {
   EXPECT_EQ(secret_lookups, 0);
 }
 
-TEST_F(GrantTokenTest, EmptySecretIsASecret) {
+TEST_F(GrantTokenTest, EmptySecretIsNoSecretAndDotlessTokensStillFailFirstOnFormat) {
   secret = "";
-  EXPECT_TRUE(verify(make_grant_token("", claims())).has_value());
-  const auto result = verify(make_grant_token(kTokenSecret, claims()));
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "invalid grant signature");
+  for (const std::string& key : {std::string(""), std::string(kTokenSecret)}) {
+    SCOPED_TRACE("signed with [" + key + "]");
+    const auto result = verify(make_grant_token(key, claims()));
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "invalid grant signature");
+  }
+  const auto dotless = verify("no-dot-here");
+  ASSERT_FALSE(dotless.has_value());
+  EXPECT_EQ(dotless.error(), "invalid grant token format");
 }
 
 // Each case breaks one step while every earlier step passes, or breaks several steps to show

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,30 @@ TEST(SessionStore, LookupComparesIdsByteForByte) {
       EXPECT_EQ(found->session_id, c.id);
     }
   }
+}
+
+// The ids of `store` in its map's iteration order, after inserting s-0 .. s-{count - 1}.
+std::vector<std::string> listing_order(SessionStore& store, int count) {
+  auto lock = lock_session_store(store);
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "s-" + std::to_string(i);
+    lock.sessions().emplace(id, session_named(id));
+  }
+  std::vector<std::string> order;
+  for (const auto& [id, session] : lock.sessions()) order.push_back(id);
+  return order;
+}
+
+TEST(SessionStore, TheHashKeyDecidesTheListingOrder) {
+  SessionStore first(SipHashKey{1, 2});
+  SessionStore second(SipHashKey{3, 4});
+  SessionStore first_again(SipHashKey{1, 2});
+  const std::vector<std::string> order = listing_order(first, 50);
+  ASSERT_EQ(order.size(), 50u);
+  EXPECT_NE(listing_order(second, 50), order);
+  EXPECT_EQ(listing_order(first_again, 50), order);
+  auto lock = lock_session_store(second);
+  for (const std::string& id : order) EXPECT_NE(lock.find(id), nullptr) << id;
 }
 
 TEST(SessionStore, CloneIsIndependentOfTheStoredSession) {

@@ -22,7 +22,7 @@
 namespace relay {
 namespace {
 
-constexpr std::string_view kSecret = "route-test-secret";
+constexpr std::string_view kSignalRouteSecret = "route-test-secret";
 
 // Escapes nothing: the texts used here hold no character that needs it.
 std::string quoted_or_null(const std::optional<std::string>& text) {
@@ -66,7 +66,7 @@ class SignalRoutesTest : public ::testing::Test {
 
   // A valid technician grant of p1 in s1 with both signal capabilities.
   static std::string p1_token() {
-    return grant_for(kSecret, "s1", "p1", "technician", {"signal", "control"});
+    return grant_for(kSignalRouteSecret, "s1", "p1", "technician", {"signal", "control"});
   }
 
   // Stores signals straight into s1, without the route.
@@ -87,7 +87,7 @@ class SignalRoutesTest : public ::testing::Test {
     EXPECT_EQ(session.next_sequence, 1u);
   }
 
-  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
+  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSignalRouteSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };
@@ -170,7 +170,7 @@ TEST_F(SignalRoutesTest, TheCapabilityFollowsTheUntrimmedKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " -> " + std::string(c.message));
     const std::size_t stored_before = stored_session(store, "s1").signals.size();
-    const std::string token = grant_for(kSecret, "s1", "p1", "device", c.capabilities);
+    const std::string token = grant_for(kSignalRouteSecret, "s1", "p1", "device", c.capabilities);
     const HttpReply reply = post("s1", signal_body("p1", std::nullopt, c.kind, token));
     ASSERT_EQ(reply.status, c.status) << reply.body;
     const RelaySession session = stored_session(store, "s1");
@@ -190,22 +190,22 @@ TEST_F(SignalRoutesTest, TheGrantIsTriedForEachRoleAndTheOperatorTrysMessageAnsw
     std::string token;
     std::string_view message;  // empty: accepted
   } cases[] = {
-      {"technician", grant_for(kSecret, "s1", "p1", "technician", {"signal"}), ""},
-      {"device", grant_for(kSecret, "s1", "p1", "device", {"signal"}), ""},
+      {"technician", grant_for(kSignalRouteSecret, "s1", "p1", "technician", {"signal"}), ""},
+      {"device", grant_for(kSignalRouteSecret, "s1", "p1", "device", {"signal"}), ""},
       {"customer passes on the third try",
-       grant_for(kSecret, "s1", "p1", "customer", {"signal"}), ""},
-      {"operator", grant_for(kSecret, "s1", "p1", "operator", {"signal"}), ""},
-      {"role outside the four", grant_for(kSecret, "s1", "p1", "admin", {"signal"}),
+       grant_for(kSignalRouteSecret, "s1", "p1", "customer", {"signal"}), ""},
+      {"operator", grant_for(kSignalRouteSecret, "s1", "p1", "operator", {"signal"}), ""},
+      {"role outside the four", grant_for(kSignalRouteSecret, "s1", "p1", "admin", {"signal"}),
        "grant role mismatch"},
-      {"expired technician", grant_for(kSecret, "s1", "p1", "technician", {"signal"}, kLongAgo),
+      {"expired technician", grant_for(kSignalRouteSecret, "s1", "p1", "technician", {"signal"}, kLongAgo),
        "grant role mismatch"},
-      {"expired customer", grant_for(kSecret, "s1", "p1", "customer", {"signal"}, kLongAgo),
+      {"expired customer", grant_for(kSignalRouteSecret, "s1", "p1", "customer", {"signal"}, kLongAgo),
        "grant role mismatch"},
-      {"expired operator", grant_for(kSecret, "s1", "p1", "operator", {"signal"}, kLongAgo),
+      {"expired operator", grant_for(kSignalRouteSecret, "s1", "p1", "operator", {"signal"}, kLongAgo),
        "grant expired"},
-      {"other sender", grant_for(kSecret, "s1", "p2", "technician", {"signal"}),
+      {"other sender", grant_for(kSignalRouteSecret, "s1", "p2", "technician", {"signal"}),
        "grant participant mismatch"},
-      {"other session", grant_for(kSecret, "s2", "p1", "technician", {"signal"}),
+      {"other session", grant_for(kSignalRouteSecret, "s2", "p1", "technician", {"signal"}),
        "grant session mismatch"},
       {"no dot", "garbage", "invalid grant token format"},
       {"other secret", grant_for("other", "s1", "p1", "technician", {"signal"}),
@@ -229,7 +229,7 @@ TEST_F(SignalRoutesTest, AnUnknownSessionAnswers401ForABadGrantAnd404ForAGoodOne
   EXPECT_EQ(bad.status, 401);
   EXPECT_EQ(error_message(bad.body), "grant session mismatch");
 
-  const std::string good = grant_for(kSecret, "s9", "p1", "customer", {"signal"});
+  const std::string good = grant_for(kSignalRouteSecret, "s9", "p1", "customer", {"signal"});
   const HttpReply missing = post("s9", signal_body("p1", std::nullopt, "capture.request", good));
   EXPECT_EQ(missing.status, 404);
   EXPECT_EQ(error_message(missing.body), "session not found");

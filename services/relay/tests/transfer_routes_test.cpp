@@ -18,7 +18,7 @@
 namespace relay {
 namespace {
 
-constexpr std::string_view kSecret = "route-test-secret";
+constexpr std::string_view kTransferRouteSecret = "route-test-secret";
 
 std::string transfer_body(std::string_view transfer_id, std::string_view participant_id,
                           std::string_view role, std::string_view token,
@@ -55,12 +55,12 @@ class TransferRoutesTest : public ::testing::Test {
   }
 
   static std::string good_token() {
-    return grant_for(kSecret, "s1", "p1", "technician", {"file-transfer"});
+    return grant_for(kTransferRouteSecret, "s1", "p1", "technician", {"file-transfer"});
   }
 
   std::size_t stored_count() { return stored_session(store, "s1").transfers.size(); }
 
-  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSecret))};
+  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kTransferRouteSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };
@@ -114,7 +114,7 @@ TEST_F(TransferRoutesTest, ARepeatedTransferIdIsStoredAgainInArrivalOrder) {
 }
 
 TEST_F(TransferRoutesTest, AnUnknownSessionAnswers404WhateverTheToken) {
-  for (const std::string& token : {grant_for(kSecret, "s9", "p1", "technician", {"file-transfer"}),
+  for (const std::string& token : {grant_for(kTransferRouteSecret, "s9", "p1", "technician", {"file-transfer"}),
                                    std::string("garbage")}) {
     SCOPED_TRACE(token);
     const HttpReply reply = post("s9", transfer_body("t1", "p1", "technician", token));
@@ -142,11 +142,11 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
        "grant participant mismatch"},
       {"expired",
        transfer_body("t1", "p1", "technician",
-                     grant_for(kSecret, "s1", "p1", "technician", {"file-transfer"}, kLongAgo)),
+                     grant_for(kTransferRouteSecret, "s1", "p1", "technician", {"file-transfer"}, kLongAgo)),
        401, "grant expired"},
       {"no file-transfer capability",
        transfer_body("t1", "p1", "technician",
-                     grant_for(kSecret, "s1", "p1", "technician",
+                     grant_for(kTransferRouteSecret, "s1", "p1", "technician",
                                {"signal", "control", "File-Transfer"})),
        401, "grant missing file-transfer capability"},
       {"no dot", transfer_body("t1", "p1", "technician", "garbage"), 401,
@@ -162,7 +162,7 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
 }
 
 TEST_F(TransferRoutesTest, TheGrantIsCheckedForTheRoleTheBodyNamesWithoutOtherTries) {
-  const std::string token = grant_for(kSecret, "s1", "p7", "operator", {"file-transfer"});
+  const std::string token = grant_for(kTransferRouteSecret, "s1", "p7", "operator", {"file-transfer"});
   EXPECT_EQ(post("s1", transfer_body("t1", "p7", "operator", token)).status, 200);
   EXPECT_EQ(post("s1", transfer_body("t2", "p7", "technician", token)).status, 401);
   EXPECT_EQ(stored_count(), 1u);
