@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "json_records/record.hpp"
 #include "test_records.hpp"
@@ -71,6 +74,39 @@ TEST(Writer, PrettyLayoutIndentsByTwoAndWritesEmptyContainersShort) {
             "}");
   EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact),
             R"({"a":{},"b":[1,{"x":null},[]],"c":"s","d":-5,"e":true,"f":2.5})");
+}
+
+TEST(Writer, LaidOutValueGetsItsSeparatorAndItsDepth) {
+  const struct {
+    jsonrec::Layout layout;
+    const char* text;
+  } cases[] = {
+      {jsonrec::Layout::pretty, "{\n  \"a\": 1,\n  \"b\": [\n    null,\n    2\n  ]\n}"},
+      {jsonrec::Layout::compact, R"({"a":1,"b":[null,2]})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string out;
+    std::vector<std::size_t> depths;
+    jsonrec::Writer writer(out, c.layout);
+    const auto append = [&](const char* text) {
+      return [&depths, text](std::string& to, std::size_t depth) {
+        depths.push_back(depth);
+        to += text;
+      };
+    };
+    writer.begin_object();
+    writer.key("a");
+    writer.laid_out_value(append("1"));
+    writer.key("b");
+    writer.begin_array();
+    writer.null();
+    writer.laid_out_value(append("2"));
+    writer.end_array();
+    writer.end_object();
+    EXPECT_EQ(out, c.text);
+    EXPECT_EQ(depths, (std::vector<std::size_t>{1, 2}));
+  }
 }
 
 TEST(Writer, FreeValuesAreRewrittenInTheirHeldForm) {

@@ -1,7 +1,9 @@
 // The relay API's records: the request bodies it reads and the records it replies with.
 #include "api_records.hpp"
 
-#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace relay {
@@ -11,7 +13,7 @@ using jsonrec::make_record;
 
 namespace {
 
-// RelaySession's signals live in a deque, which the record library does not list as a kind:
+// RelaySession's signals are stored packed, which the record library does not list as a kind:
 // they are read and written as a list of RelaySignal by hand.
 jsonrec::FieldSpec<RelaySession> session_signals_field() {
   jsonrec::FieldSpec<RelaySession> spec;
@@ -19,13 +21,13 @@ jsonrec::FieldSpec<RelaySession> session_signals_field() {
   spec.read = [](jsonrec::Parser& parser, RelaySession& session) {
     std::vector<RelaySignal> signals;
     if (!jsonrec::read_field_value(parser, signals)) return false;
-    session.signals.assign(std::make_move_iterator(signals.begin()),
-                           std::make_move_iterator(signals.end()));
+    session.signals.clear();
+    for (const RelaySignal& signal : signals) session.signals.push_back(stored_signal_from(signal));
     return true;
   };
   spec.write = [](jsonrec::Writer& writer, const RelaySession& session) {
     writer.begin_array();
-    for (const RelaySignal& signal : session.signals) write_relay_signal(writer, signal);
+    for (const StoredSignal& signal : session.signals) write_stored_signal(writer, signal);
     writer.end_array();
   };
   return spec;
@@ -150,6 +152,15 @@ void write_relay_transfer(jsonrec::Writer& writer, const RelayTransfer& transfer
 
 void write_relay_signal(jsonrec::Writer& writer, const RelaySignal& signal) {
   jsonrec::write_field_value(writer, signal);
+}
+
+StoredSignal stored_signal_from(const RelaySignal& signal) {
+  const std::string payload_json =
+      signal.payload ? jsonrec::to_json(*signal.payload, jsonrec::Layout::compact) : "null";
+  std::optional<std::string_view> to;
+  if (signal.to_participant_id) to = *signal.to_participant_id;
+  return StoredSignal(signal.sequence, {signal.from_participant_id, to, signal.kind, payload_json,
+                                        signal.created_at});
 }
 
 }  // namespace relay

@@ -15,10 +15,12 @@
 
 #include <json_records/record.hpp>
 
+#include "stored_signal.hpp"
+
 namespace relay {
 
-// A signal payload: free JSON, immutable once read, shared between the stored signal and the
-// replies copied from it. Written as null when empty.
+// A signal payload as read: free JSON, written as null when empty. The store keeps it as compact
+// text instead (StoredSignal).
 using SignalPayload = std::shared_ptr<const jsonrec::Value>;
 
 struct CreateSessionRequest {
@@ -79,7 +81,7 @@ struct RelaySignal {
 };
 
 // A session as stored and replied. next_sequence is held but never written: it is not part of
-// the declaration.
+// the declaration. Its signals are written as RelaySignal records and read from them.
 struct RelaySession {
   std::string session_id;
   std::string technician_id;
@@ -88,7 +90,7 @@ struct RelaySession {
   std::string created_at;
   std::vector<RelayParticipant> participants;  // in order of first join
   std::vector<RelayTransfer> transfers;        // in order of request
-  std::deque<RelaySignal> signals;             // ascending sequence, the newest at the back
+  std::deque<StoredSignal> signals;            // ascending sequence, the newest at the back
   std::uint64_t next_sequence = 1;             // the sequence the next stored signal gets
 };
 
@@ -127,5 +129,9 @@ void write_relay_session(jsonrec::Writer& writer, const RelaySession& session);
 void write_relay_participant(jsonrec::Writer& writer, const RelayParticipant& participant);
 void write_relay_transfer(jsonrec::Writer& writer, const RelayTransfer& transfer);
 void write_relay_signal(jsonrec::Writer& writer, const RelaySignal& signal);
+
+// `signal` packed for the store, with signal.sequence as its sequence; signal_id is not kept
+// (it follows from the sequence). The payload is kept as its compact JSON text, null when empty.
+StoredSignal stored_signal_from(const RelaySignal& signal);
 
 }  // namespace relay

@@ -1,11 +1,13 @@
 // The routes that work on the store as a whole: create a session and list them all.
 #include "session_routes.hpp"
 
+#include <string>
 #include <utility>
 
 #include "record_replies.hpp"
 #include "replies.hpp"
 #include "request_body.hpp"
+#include "session_list_text.hpp"
 #include "timestamp.hpp"
 
 namespace relay {
@@ -37,14 +39,15 @@ void handle_create_session(HttpRequest& request, SessionStore& store) {
   respond_session(request, clone_session(found->second));
 }
 
+// The reply text is written from the store under the lock, in place of a copy of every session,
+// and handed over once the lock is released.
 void handle_list_sessions(HttpRequest& request, SessionStore& store) {
-  RelaySessionList list;
+  std::string body;
   {
     auto lock = lock_session_store(store);
-    list.sessions.reserve(lock.sessions().size());
-    for (const auto& entry : lock.sessions()) list.sessions.push_back(clone_session(entry.second));
+    body = session_list_text(lock.sessions());
   }
-  respond_ok(request, list);
+  respond_json_text(request, kStatusOk, std::move(body));
 }
 
 }  // namespace relay

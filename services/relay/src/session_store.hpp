@@ -76,8 +76,8 @@ class SessionStoreLock {
   return SessionStoreLock(store);
 }
 
-// A deep copy of `session`: texts, all three lists and next_sequence. Signal payloads are
-// immutable once stored, so the copy shares them.
+// A deep copy of `session`: texts, all three lists (signal payloads included) and
+// next_sequence.
 RelaySession clone_session(const RelaySession& session);
 
 }  // namespace relay

@@ -26,10 +26,11 @@ PollQuery read_poll_query(std::optional<std::string_view> query) {
   return poll;
 }
 
-bool passes_poll_filter(const RelaySignal& signal, std::optional<std::string_view> participant) {
+bool passes_poll_filter(const StoredSignal& signal, std::optional<std::string_view> participant) {
   if (!participant) return true;
-  if (!signal.to_participant_id) return true;
-  return *signal.to_participant_id == *participant || signal.from_participant_id == *participant;
+  const StoredSignal::Texts texts = signal.texts();
+  if (!texts.to_participant_id) return true;
+  return *texts.to_participant_id == *participant || texts.from_participant_id == *participant;
 }
 
 }  // namespace relay

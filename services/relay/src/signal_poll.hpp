@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "api_records.hpp"
+#include "stored_signal.hpp"
 
 namespace relay {
 
@@ -26,6 +26,6 @@ PollQuery read_poll_query(std::optional<std::string_view> query);
 
 // True when `signal` is for the poller: no participant was named, or the signal goes to
 // everybody, or it goes to or comes from `participant`, compared byte for byte.
-bool passes_poll_filter(const RelaySignal& signal, std::optional<std::string_view> participant);
+bool passes_poll_filter(const StoredSignal& signal, std::optional<std::string_view> participant);
 
 }  // namespace relay

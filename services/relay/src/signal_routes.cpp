@@ -1,6 +1,7 @@
 // The signal routes: post a signal into a session's stream, and poll the stream.
 #include "session_route_handlers.hpp"
 
+#include <string>
 #include <utility>
 
 #include "api_records.hpp"
@@ -51,20 +52,21 @@ void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_v
   respond_signal_list(request, session->signals);
 }
 
+// The reply text is written from the stream under the lock and handed over once it is released.
 void handle_poll_signals(HttpRequest& request, SessionStore& store, std::string_view session_id,
                          std::optional<std::string_view> query) {
   const PollQuery poll = read_poll_query(query);
-  SignalPollResponse response;
+  std::string body;
   {
     auto lock = lock_session_store(store);
     const RelaySession* session = lock.find(session_id);
     if (!session) return respond_error(request, kStatusNotFound, "session not found");
-    response.signals = signals_after(session->signals, poll.after, [&](const RelaySignal& s) {
+    const auto selected = signals_after(session->signals, poll.after, [&](const StoredSignal& s) {
       return passes_poll_filter(s, poll.participant);
     });
-    response.next_sequence = session->next_sequence;
+    body = signal_poll_text(selected, session->next_sequence);
   }
-  respond_ok(request, response);
+  respond_json_text(request, kStatusOk, std::move(body));
 }
 
 }  // namespace relay

@@ -2,24 +2,20 @@
 // sequence number.
 #include "signal_stream.hpp"
 
-#include <string>
-#include <utility>
-
 namespace relay {
 
 std::uint64_t append_signal(RelaySession& session, RelaySignal signal) {
   const std::uint64_t sequence = session.next_sequence;
   signal.sequence = sequence;
-  signal.signal_id = "signal-" + std::to_string(sequence);
   session.next_sequence = sequence + 1;
-  session.signals.push_back(std::move(signal));
+  session.signals.push_back(stored_signal_from(signal));
   while (session.signals.size() > kSignalCap) session.signals.pop_front();
   return sequence;
 }
 
-std::size_t first_index_after(const std::deque<RelaySignal>& signals, std::uint64_t after) {
+std::size_t first_index_after(const std::deque<StoredSignal>& signals, std::uint64_t after) {
   if (signals.empty()) return 0;
-  const std::uint64_t front = signals.front().sequence;
+  const std::uint64_t front = signals.front().sequence();
   if (after < front) return 0;
   // Written so that an `after` near the top of the range cannot overflow.
   const std::uint64_t offset = after - front;

@@ -21,22 +21,23 @@ inline constexpr std::size_t kSignalCap = 500;
 // Stores `signal` at the back of `session.signals` as the session's next signal: its sequence
 // becomes session.next_sequence and its signal_id "signal-{sequence}"; next_sequence then
 // grows by one, and the oldest signals are dropped while more than kSignalCap remain. The
-// other fields are stored as given. Returns the sequence assigned.
+// other fields are stored as given, packed. Returns the sequence assigned.
 std::uint64_t append_signal(RelaySession& session, RelaySignal signal);
 
 // The index in `signals` of the first signal whose sequence is greater than `after`, or
 // signals.size() when there is none. Computed from the front's sequence, not by a scan, which
 // relies on the sequences being consecutive.
-std::size_t first_index_after(const std::deque<RelaySignal>& signals, std::uint64_t after);
+std::size_t first_index_after(const std::deque<StoredSignal>& signals, std::uint64_t after);
 
-// Copies of the signals with a sequence greater than `after` for which `keep(signal)` holds,
-// in stored order. `keep` takes a const RelaySignal& and returns bool.
+// The signals with a sequence greater than `after` for which `keep(signal)` holds, in stored
+// order. `keep` takes a const StoredSignal& and returns bool. The pointers are valid until the
+// stream next changes: use them under the lock they were taken under.
 template <class Predicate>
-std::vector<RelaySignal> signals_after(const std::deque<RelaySignal>& signals,
-                                       std::uint64_t after, Predicate keep) {
-  std::vector<RelaySignal> selected;
+std::vector<const StoredSignal*> signals_after(const std::deque<StoredSignal>& signals,
+                                               std::uint64_t after, Predicate keep) {
+  std::vector<const StoredSignal*> selected;
   for (std::size_t i = first_index_after(signals, after); i < signals.size(); ++i) {
-    if (keep(signals[i])) selected.push_back(signals[i]);
+    if (keep(signals[i])) selected.push_back(&signals[i]);
   }
   return selected;
 }

@@ -107,8 +107,9 @@ RelaySession sample_session() {
   session.participants.push_back({"p1", "technician", "1700000001", "connected"});
   session.transfers.push_back(
       {"t1", "log.txt", "upload", 18446744073709551615u, "1700000002", "requested"});
-  session.signals.push_back({"signal-7", 7, "p1", std::nullopt, "control.mouse_move",
-                             posted.value().payload, "1700000003"});
+  session.signals.push_back(stored_signal_from({"signal-7", 7, "p1", std::nullopt,
+                                                "control.mouse_move", posted.value().payload,
+                                                "1700000003"}));
   session.next_sequence = 8;
   return session;
 }
@@ -189,7 +190,8 @@ TEST(ApiRecords, WrittenSessionReadsBackAsTheSameSession) {
       jsonrec::read_json<RelaySession>(jsonrec::to_json_text(session, jsonrec::Layout::compact));
   ASSERT_TRUE(read_back.has_value()) << read_back.error().display();
   ASSERT_EQ(read_back->signals.size(), 1u);
-  EXPECT_EQ(*read_back->signals[0].payload, *session.signals[0].payload);
+  EXPECT_EQ(read_back->signals[0].texts().payload_json, R"({"a":1.5,"b":1})");
+  EXPECT_EQ(read_back->signals[0].sequence(), 7u);
   EXPECT_EQ(read_back->transfers[0].size_bytes, 18446744073709551615u);
   EXPECT_EQ(read_back->participants[0].status, "connected");
 }

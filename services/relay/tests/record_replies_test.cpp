@@ -1,7 +1,10 @@
 #include "record_replies.hpp"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,15 +13,15 @@
 namespace relay {
 namespace {
 
-RelaySignal signal_with(std::uint64_t sequence, std::optional<std::string> to,
-                        jsonrec::Value payload) {
-  return RelaySignal{"signal-" + std::to_string(sequence), sequence, "p1", std::move(to),
-                     "capture.request",
-                     std::make_shared<const jsonrec::Value>(std::move(payload)), "1700000000"};
+StoredSignal signal_with(std::uint64_t sequence, std::optional<std::string> to,
+                         jsonrec::Value payload) {
+  return stored_signal_from(RelaySignal{
+      "signal-" + std::to_string(sequence), sequence, "p1", std::move(to), "capture.request",
+      std::make_shared<const jsonrec::Value>(std::move(payload)), "1700000000"});
 }
 
 TEST(RecordReplies, SignalListIsAPrettyArrayOldestFirst) {
-  std::deque<RelaySignal> signals;
+  std::deque<StoredSignal> signals;
   signals.push_back(signal_with(2, "p2", jsonrec::Value(nullptr)));
   signals.push_back(signal_with(3, std::nullopt, jsonrec::Value(jsonrec::Array{})));
   const ReplyCapture capture;
@@ -46,6 +49,40 @@ TEST(RecordReplies, SignalListIsAPrettyArrayOldestFirst) {
     "created_at": "1700000000"
   }
 ])");
+}
+
+TEST(RecordReplies, PollTextIsThePollResponseRecordOfTheSelectedSignals) {
+  std::deque<StoredSignal> stored;
+  std::vector<RelaySignal> trees;
+  const jsonrec::Value payloads[] = {
+      jsonrec::Value(nullptr), jsonrec::Value(jsonrec::Array{}),
+      jsonrec::Value(jsonrec::make_object({{"b", jsonrec::Value(-0.0)},
+                                           {"a", jsonrec::Value(jsonrec::Array{1e16, "]\","})}})),
+  };
+  for (std::uint64_t sequence = 4; sequence < 7; ++sequence) {
+    const StoredSignal signal = signal_with(sequence, std::nullopt, payloads[sequence - 4]);
+    stored.push_back(signal);
+    trees.push_back(RelaySignal{signal.signal_id(), sequence, "p1", std::nullopt,
+                                "capture.request",
+                                std::make_shared<const jsonrec::Value>(payloads[sequence - 4]),
+                                "1700000000"});
+  }
+  const struct {
+    const char* why;
+    std::vector<std::size_t> selected;
+  } cases[] = {{"none", {}}, {"one", {1}}, {"all", {0, 1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<const StoredSignal*> selected;
+    SignalPollResponse response;
+    response.next_sequence = 7;
+    for (const std::size_t i : c.selected) {
+      selected.push_back(&stored[i]);
+      response.signals.push_back(trees[i]);
+    }
+    EXPECT_EQ(signal_poll_text(selected, 7),
+              jsonrec::to_json_text(response, jsonrec::Layout::pretty));
+  }
 }
 
 TEST(RecordReplies, EmptyListsAreWrittenAsEmptyArrays) {

@@ -63,13 +63,12 @@ TEST(SessionStore, TheHashKeyDecidesTheListingOrder) {
 TEST(SessionStore, CloneIsIndependentOfTheStoredSession) {
   RelaySession stored = session_named("s1");
   stored.participants.push_back({"p1", "technician", "1", "connected"});
-  stored.signals.push_back({"signal-4", 4, "p1", std::nullopt, "k",
-                            std::make_shared<const jsonrec::Value>(jsonrec::Value("x")), "2"});
+  stored.signals.emplace_back(4, StoredSignal::Texts{"p1", std::nullopt, "k", R"("x")", "2"});
   stored.next_sequence = 5;
   RelaySession copy = clone_session(stored);
   EXPECT_EQ(copy.next_sequence, 5u);
   ASSERT_EQ(copy.signals.size(), 1u);
-  EXPECT_EQ(*copy.signals[0].payload, jsonrec::Value("x"));
+  EXPECT_EQ(copy.signals[0].texts().payload_json, R"("x")");
   stored.participants[0].status = "disconnected";
   stored.signals.clear();
   stored.next_sequence = 6;

@@ -95,9 +95,9 @@ TEST(SignalPoll, FilterKeepsBroadcastsAndSignalsToOrFromThePoller) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    RelaySignal signal;
-    signal.from_participant_id = c.from;
-    signal.to_participant_id = c.to;
+    std::optional<std::string_view> to;
+    if (c.to) to = *c.to;
+    const StoredSignal signal(1, {c.from, to, "k", "null", "1"});
     EXPECT_EQ(passes_poll_filter(signal, c.participant), c.passes);
   }
 }

@@ -176,7 +176,7 @@ TEST_F(SignalRoutesTest, TheCapabilityFollowsTheUntrimmedKind) {
     const RelaySession session = stored_session(store, "s1");
     if (c.status == 200) {
       ASSERT_EQ(session.signals.size(), stored_before + 1);
-      EXPECT_EQ(session.signals.back().kind, c.kind);
+      EXPECT_EQ(session.signals.back().texts().kind, c.kind);
     } else {
       EXPECT_EQ(error_message(reply.body), c.message);
       EXPECT_EQ(session.signals.size(), stored_before);
@@ -264,8 +264,7 @@ TEST_F(SignalRoutesTest, ANullPayloadIsStoredAndAnsweredAsNull) {
   EXPECT_NE(reply.body.find("\"payload\": null"), std::string::npos) << reply.body;
   const RelaySession session = stored_session(store, "s1");
   ASSERT_EQ(session.signals.size(), 1u);
-  ASSERT_TRUE(session.signals[0].payload);
-  EXPECT_TRUE(session.signals[0].payload->is_null());
+  EXPECT_EQ(session.signals[0].texts().payload_json, "null");
 }
 
 TEST_F(SignalRoutesTest, PayloadKeysAreAnsweredInSortedOrder) {

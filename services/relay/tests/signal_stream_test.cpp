@@ -22,9 +22,9 @@ RelaySignal signal_from(std::string from, std::optional<std::string> to = std::n
   return signal;
 }
 
-std::vector<std::uint64_t> stream_sequences(const std::vector<RelaySignal>& signals) {
+std::vector<std::uint64_t> stream_sequences(const std::vector<const StoredSignal*>& signals) {
   std::vector<std::uint64_t> sequences;
-  for (const RelaySignal& signal : signals) sequences.push_back(signal.sequence);
+  for (const StoredSignal* signal : signals) sequences.push_back(signal->sequence());
   return sequences;
 }
 
@@ -36,7 +36,7 @@ RelaySession session_holding(std::uint64_t first, std::uint64_t last) {
   return session;
 }
 
-const auto kKeepAll = [](const RelaySignal&) { return true; };
+const auto kKeepAll = [](const StoredSignal&) { return true; };
 
 TEST(SignalStream, AppendNumbersSignalsFromTheSessionsNextSequence) {
   RelaySession session;
@@ -44,12 +44,12 @@ TEST(SignalStream, AppendNumbersSignalsFromTheSessionsNextSequence) {
   EXPECT_EQ(append_signal(session, signal_from("p2", "p1")), 2u);
 
   ASSERT_EQ(session.signals.size(), 2u);
-  EXPECT_EQ(session.signals[0].signal_id, "signal-1");
-  EXPECT_EQ(session.signals[0].sequence, 1u);
-  EXPECT_EQ(session.signals[1].signal_id, "signal-2");
-  EXPECT_EQ(session.signals[1].sequence, 2u);
-  EXPECT_EQ(session.signals[1].from_participant_id, "p2");
-  EXPECT_EQ(session.signals[1].to_participant_id, "p1");
+  EXPECT_EQ(session.signals[0].signal_id(), "signal-1");
+  EXPECT_EQ(session.signals[0].sequence(), 1u);
+  EXPECT_EQ(session.signals[1].signal_id(), "signal-2");
+  EXPECT_EQ(session.signals[1].sequence(), 2u);
+  EXPECT_EQ(session.signals[1].texts().from_participant_id, "p2");
+  EXPECT_EQ(session.signals[1].texts().to_participant_id, "p1");
   EXPECT_EQ(session.next_sequence, 3u);
 }
 
@@ -60,21 +60,21 @@ TEST(SignalStream, AppendOverwritesWhateverNumberTheSignalCarried) {
   signal.sequence = 7;
   signal.signal_id = "signal-7";
   append_signal(session, signal);
-  EXPECT_EQ(session.signals.back().sequence, 41u);
-  EXPECT_EQ(session.signals.back().signal_id, "signal-41");
+  EXPECT_EQ(session.signals.back().sequence(), 41u);
+  EXPECT_EQ(session.signals.back().signal_id(), "signal-41");
 }
 
 TEST(SignalStream, The501stSignalPushesTheOldestOut) {
   RelaySession session;
   for (int i = 0; i < 500; ++i) append_signal(session, signal_from("p1"));
   ASSERT_EQ(session.signals.size(), kSignalCap);
-  EXPECT_EQ(session.signals.front().sequence, 1u);
+  EXPECT_EQ(session.signals.front().sequence(), 1u);
 
   append_signal(session, signal_from("p1"));
   ASSERT_EQ(session.signals.size(), 500u);
-  EXPECT_EQ(session.signals.front().sequence, 2u);
-  EXPECT_EQ(session.signals.back().sequence, 501u);
-  EXPECT_EQ(session.signals.back().signal_id, "signal-501");
+  EXPECT_EQ(session.signals.front().sequence(), 2u);
+  EXPECT_EQ(session.signals.back().sequence(), 501u);
+  EXPECT_EQ(session.signals.back().signal_id(), "signal-501");
   EXPECT_EQ(session.next_sequence, 502u);
 }
 
@@ -103,8 +103,8 @@ TEST(SignalStream, ReadAfterReturnsOnlyLaterSignalsThatPassThePredicate) {
             (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(stream_sequences(signals_after(session.signals, 3, kKeepAll)),
             (std::vector<std::uint64_t>{4, 5}));
-  EXPECT_EQ(stream_sequences(signals_after(session.signals, 1, [](const RelaySignal& s) {
-              return s.from_participant_id == "p1";
+  EXPECT_EQ(stream_sequences(signals_after(session.signals, 1, [](const StoredSignal& s) {
+              return s.texts().from_participant_id == "p1";
             })),
             (std::vector<std::uint64_t>{3, 5}));
   EXPECT_TRUE(signals_after(session.signals, 5, kKeepAll).empty());
@@ -113,10 +113,10 @@ TEST(SignalStream, ReadAfterReturnsOnlyLaterSignalsThatPassThePredicate) {
 TEST(SignalStream, ReadBelowTheOldestKeptSignalStartsAtTheOldest) {
   RelaySession session;
   for (int i = 0; i < 503; ++i) append_signal(session, signal_from("p1"));
-  const std::vector<RelaySignal> read = signals_after(session.signals, 1, kKeepAll);
+  const std::vector<const StoredSignal*> read = signals_after(session.signals, 1, kKeepAll);
   ASSERT_EQ(read.size(), 500u);
-  EXPECT_EQ(read.front().sequence, 4u);
-  EXPECT_EQ(read.back().sequence, 503u);
+  EXPECT_EQ(read.front()->sequence(), 4u);
+  EXPECT_EQ(read.back()->sequence(), 503u);
 }
 
 // Random appends and reads against a plain vector that keeps every signal and is searched from
@@ -139,18 +139,20 @@ TEST(SignalStream, MatchesAPlainVectorModelUnderRandomAppendsAndReads) {
     }
     const std::uint64_t after = random() % (model_next + 20);
     const std::string& who = participants[random() % 3];
-    const auto keep = [&](const RelaySignal& s) { return s.from_participant_id == who; };
     std::vector<std::uint64_t> expected;
     const std::size_t oldest_kept = model.size() > kSignalCap ? model.size() - kSignalCap : 0;
     for (std::size_t i = oldest_kept; i < model.size(); ++i) {
-      if (model[i].sequence > after && keep(model[i])) expected.push_back(model[i].sequence);
+      if (model[i].sequence > after && model[i].from_participant_id == who) {
+        expected.push_back(model[i].sequence);
+      }
     }
     SCOPED_TRACE("step " + std::to_string(step) + " after " + std::to_string(after));
+    const auto keep = [&](const StoredSignal& s) { return s.texts().from_participant_id == who; };
     ASSERT_EQ(stream_sequences(signals_after(session.signals, after, keep)), expected);
   }
   ASSERT_EQ(session.next_sequence, model_next);
   ASSERT_EQ(session.signals.size(), std::min<std::size_t>(model.size(), kSignalCap));
-  EXPECT_EQ(session.signals.back().sequence, model.back().sequence);
+  EXPECT_EQ(session.signals.back().sequence(), model.back().sequence);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ class Writer {
   void number(double d);  // floating-point writing form; non-finite as null
   void value(const Value& v);
 
+  Layout layout() const { return layout_; }
+
+  // Writes one value whose text the caller lays out itself: the separator and line break due
+  // before it are written here, then `append(out, depth)` must append exactly one JSON value in
+  // this writer's layout, `depth` being the number of arrays and objects open around it.
+  template <class Append>
+  void laid_out_value(Append&& append) {
+    before_value();
+    append(out_, counts_.size());
+  }
+
  private:
   void before_value();
   void open(char bracket);
