@@ -3,10 +3,11 @@
 #include "json_records/parser.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <string_view>
+#include <system_error>
 
 #include "json_records/writer.hpp"
 #include "scan.hpp"
@@ -16,6 +17,9 @@ namespace jsonrec {
 namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Beyond this, a decimal exponent's size no longer changes whether a double overflows.
+constexpr std::int64_t kExponentClamp = std::int64_t{1} << 40;
 
 int hex_value(int c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -290,70 +294,107 @@ bool Parser::skip_string() {
 
 // ---- numbers ----------------------------------------------------------------------------------
 
-bool Parser::parse_number(Number& out) {
-  const std::size_t start = pos_;
-  const bool negative = peek() == '-';
-  if (negative) ++pos_;
-  if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a value");
-  if (text_[pos_] == '0') {
-    ++pos_;
-    if (is_digit(peek())) return fail_at_char("invalid number");
-  } else if (is_digit(peek())) {
-    while (is_digit(peek())) ++pos_;
-  } else {
-    return fail_at_char("invalid number");
-  }
-  const std::size_t integer_end = pos_;
-  bool floating = false;
-  if (peek() == '.') {
-    ++pos_;
-    if (!is_digit(peek())) {
-      return peek() < 0 ? fail_at_end("EOF while parsing a value") : fail_at_char("invalid number");
-    }
-    while (is_digit(peek())) ++pos_;
-    floating = true;
-  }
-  if (peek() == 'e' || peek() == 'E') {
-    ++pos_;
-    if (peek() == '+' || peek() == '-') ++pos_;
-    if (!is_digit(peek())) {
-      return peek() < 0 ? fail_at_end("EOF while parsing a value") : fail_at_char("invalid number");
-    }
-    while (is_digit(peek())) ++pos_;
-    floating = true;
-  }
+namespace {
 
-  if (!floating) {
-    // Integers held exactly when they fit; -0 and everything beyond falls through to double.
+// Whether a well-formed JSON number whose double is out of range is at least one in magnitude
+// (it overflowed) rather than below it (it underflowed to zero). Only the decimal exponent of its
+// first nonzero digit matters; exponents too large for any double are clamped.
+bool overflows(std::string_view number) {
+  const char* p = number.data();
+  const char* const end = p + number.size();
+  if (*p == '-') ++p;
+  const char* const integer_start = p;
+  while (p < end && is_digit(*p)) ++p;
+  std::int64_t lead;  // decimal exponent of the first nonzero digit, before the exponent part
+  if (*integer_start != '0') {
+    lead = (p - integer_start) - 1;
+  } else {
+    lead = 0;
+    if (p < end && *p == '.') {
+      ++p;
+      while (p < end && *p == '0') ++p;
+      lead = -(p - integer_start - 1);
+    }
+  }
+  while (p < end && *p != 'e' && *p != 'E') ++p;
+  std::int64_t exponent = 0;
+  bool exponent_negative = false;
+  if (p < end) {
+    ++p;
+    exponent_negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    for (; p < end && exponent < kExponentClamp; ++p) exponent = exponent * 10 + (*p - '0');
+  }
+  return lead + (exponent_negative ? -exponent : exponent) >= 0;
+}
+
+}  // namespace
+
+bool Parser::parse_number(Number& out) {
+  const char* const data = text_.data();
+  const char* const end = data + text_.size();
+  const char* const start = data + pos_;
+  const char* p = start;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const auto at = [&](const char* q) { return q < end ? static_cast<unsigned char>(*q) : -1; };
+  const auto fail_here = [&](const char* q) {
+    pos_ = static_cast<std::size_t>(q - data);
+    return q < end ? fail_at_char("invalid number") : fail_at_end("EOF while parsing a value");
+  };
+  const char* const integer_start = p;
+  if (at(p) == '0') {
+    ++p;
+    if (is_digit(at(p))) return fail_here(p);
+  } else if (is_digit(at(p))) {
+    while (is_digit(at(p))) ++p;
+  } else {
+    return fail_here(p);
+  }
+  const char* const integer_end = p;
+  if (at(p) == '.') {
+    ++p;
+    if (!is_digit(at(p))) return fail_here(p);
+    while (is_digit(at(p))) ++p;
+  }
+  if (at(p) == 'e' || at(p) == 'E') {
+    ++p;
+    if (at(p) == '+' || at(p) == '-') ++p;
+    if (!is_digit(at(p))) return fail_here(p);
+    while (is_digit(at(p))) ++p;
+  }
+  pos_ = static_cast<std::size_t>(p - data);
+
+  // Integers are held exactly when they fit; -0 and everything beyond falls through to double.
+  if (p == integer_end && integer_end - integer_start <= 20) {
     std::uint64_t magnitude = 0;
     bool overflow = false;
-    for (std::size_t i = start + (negative ? 1 : 0); i < integer_end; ++i) {
-      const auto digit = static_cast<std::uint64_t>(text_[i] - '0');
-      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-        overflow = true;
-        break;
-      }
-      magnitude = magnitude * 10 + digit;
+    for (const char* q = integer_start; q < integer_end; ++q) {
+      overflow |= __builtin_mul_overflow(magnitude, std::uint64_t{10}, &magnitude);
+      overflow |= __builtin_add_overflow(magnitude, static_cast<std::uint64_t>(*q - '0'), &magnitude);
     }
+    constexpr std::uint64_t kMostNegative = std::uint64_t{1} << 63;
     if (!overflow && !negative) {
       out.kind = Number::Kind::unsigned_integer;
       out.u = magnitude;
       return true;
     }
-    constexpr std::uint64_t kMostNegative = std::uint64_t{1} << 63;
     if (!overflow && negative && magnitude != 0 && magnitude <= kMostNegative) {
       out.kind = Number::Kind::signed_integer;
-      out.i = magnitude == kMostNegative ? std::numeric_limits<std::int64_t>::min()
-                                         : -static_cast<std::int64_t>(magnitude);
+      out.i = static_cast<std::int64_t>(0 - magnitude);
       return true;
     }
   }
-  const std::string literal(text_.substr(start, pos_ - start));
-  errno = 0;
-  const double value = std::strtod(literal.c_str(), nullptr);
-  if (std::isinf(value)) return fail("number out of range", pos_);
   out.kind = Number::Kind::floating;
-  out.f = value;
+  const auto [parsed_end, ec] = std::from_chars(start, p, out.f);
+  (void)parsed_end;  // every JSON number is a whole from_chars number
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars reports overflow and underflow alike; only overflow is an error.
+    if (overflows(std::string_view(start, static_cast<std::size_t>(p - start)))) {
+      return fail("number out of range", pos_);
+    }
+    out.f = negative ? -0.0 : 0.0;
+  }
   return true;
 }
 
