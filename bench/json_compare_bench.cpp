@@ -12,10 +12,13 @@
 // its ratio is shown on standard error for reference.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,26 +50,66 @@ std::string numbers_document() {
   SplitMix rng;
   jsonrec::Array points, readings, counters, scales;
   for (int i = 0; i < 20000; ++i) {
-    points.push_back(jsonrec::Array{jsonrec::Value(rng.unit() * 360.0 - 180.0),
-                                    jsonrec::Value(rng.unit() * 180.0 - 90.0)});
+    jsonrec::Array point;
+    point.emplace_back(rng.unit() * 360.0 - 180.0);
+    point.emplace_back(rng.unit() * 180.0 - 90.0);
+    points.emplace_back(std::move(point));
   }
   for (int i = 0; i < 10000; ++i) {
-    readings.push_back(jsonrec::Value(static_cast<double>(rng.next() % 100000) / 100.0));
+    readings.emplace_back(static_cast<double>(rng.next() % 100000) / 100.0);
   }
   for (int i = 0; i < 10000; ++i) {
     const std::uint64_t n = rng.next() % 10000000;
-    counters.push_back(i % 3 == 0 ? jsonrec::Value(-static_cast<std::int64_t>(n))
-                                  : jsonrec::Value(n));
+    if (i % 3 == 0) {
+      counters.emplace_back(-static_cast<std::int64_t>(n));
+    } else {
+      counters.emplace_back(n);
+    }
   }
   for (int i = 0; i < 5000; ++i) {
     const int exponent = static_cast<int>(rng.next() % 60) - 30;
-    scales.push_back(jsonrec::Value((rng.unit() + 0.5) * std::pow(10.0, exponent)));
+    scales.emplace_back((rng.unit() + 0.5) * std::pow(10.0, exponent));
   }
-  jsonrec::Value document(jsonrec::make_object({{"counters", std::move(counters)},
-                                                {"points", std::move(points)},
-                                                {"readings", std::move(readings)},
-                                                {"scales", std::move(scales)}}));
-  return jsonrec::to_json(document, jsonrec::Layout::compact);
+  jsonrec::Object document;
+  document.emplace_back("counters", std::move(counters));
+  document.emplace_back("points", std::move(points));
+  document.emplace_back("readings", std::move(readings));
+  document.emplace_back("scales", std::move(scales));
+  return jsonrec::to_json(jsonrec::Value(std::move(document)), jsonrec::Layout::compact);
+}
+
+// The relay's signal record and poll reply, keys in the order the relay writes them.
+struct PolledSignal {
+  std::string signal_id;
+  std::uint64_t sequence = 0;
+  std::string from_participant_id;
+  std::optional<std::string> to_participant_id;
+  std::string kind;
+  jsonrec::Value payload;
+  std::string created_at;
+};
+
+struct PollReply {
+  std::vector<PolledSignal> signals;
+  std::uint64_t next_sequence = 0;
+};
+
+const jsonrec::RecordSpec<PolledSignal>& record_spec(const PolledSignal*) {
+  using R = PolledSignal;
+  static const auto spec = jsonrec::make_record<R>(
+      "RelaySignal", jsonrec::field("signal_id", &R::signal_id),
+      jsonrec::field("sequence", &R::sequence),
+      jsonrec::field("from_participant_id", &R::from_participant_id),
+      jsonrec::field("to_participant_id", &R::to_participant_id), jsonrec::field("kind", &R::kind),
+      jsonrec::field("payload", &R::payload), jsonrec::field("created_at", &R::created_at));
+  return spec;
+}
+
+const jsonrec::RecordSpec<PollReply>& record_spec(const PollReply*) {
+  static const auto spec = jsonrec::make_record<PollReply>(
+      "SignalPollResponse", jsonrec::field("signals", &PollReply::signals),
+      jsonrec::field("next_sequence", &PollReply::next_sequence));
+  return spec;
 }
 
 // A poll reply as the relay writes it: 500 signals of the control and capture kinds, pretty.
@@ -74,40 +117,39 @@ std::string poll_reply_document() {
   SplitMix rng;
   const char* kinds[] = {"control.mouse_move", "control.mouse_click", "control.key_text",
                          "capture.request"};
-  jsonrec::Array signals;
+  PollReply reply;
   for (std::uint64_t sequence = 1; sequence <= 500; ++sequence) {
     const std::size_t kind = rng.next() % 4;
+    const std::string time = std::to_string(1700000000 + sequence);
     jsonrec::Object payload;
     switch (kind) {
       case 0:
-        payload = jsonrec::make_object({{"x", jsonrec::Value(rng.next() % 1920)},
-                                        {"y", jsonrec::Value(rng.next() % 1080)}});
+        payload.emplace_back("x", rng.next() % 1920);
+        payload.emplace_back("y", rng.next() % 1080);
         break;
       case 1:
-        payload = jsonrec::make_object({{"button", jsonrec::Value("left")},
-                                        {"x", jsonrec::Value(rng.next() % 1920)},
-                                        {"y", jsonrec::Value(rng.next() % 1080)}});
+        payload.emplace_back("button", "left");
+        payload.emplace_back("x", rng.next() % 1920);
+        payload.emplace_back("y", rng.next() % 1080);
         break;
       case 2:
-        payload = jsonrec::make_object({{"text", jsonrec::Value("hello \"world\"\n")}});
+        payload.emplace_back("text", "hello \"world\"\n");
         break;
       default:
-        payload = jsonrec::make_object(
-            {{"requestedAt", jsonrec::Value(std::to_string(1700000000 + sequence))}});
+        payload.emplace_back("requestedAt", time);
     }
-    signals.push_back(jsonrec::make_object({
-        {"signal_id", jsonrec::Value("signal-" + std::to_string(sequence))},
-        {"sequence", jsonrec::Value(sequence)},
-        {"from_participant_id", jsonrec::Value("technician-7f3a")},
-        {"to_participant_id", sequence % 5 == 0 ? jsonrec::Value() : jsonrec::Value("device-19c2")},
-        {"kind", jsonrec::Value(kinds[kind])},
-        {"payload", jsonrec::Value(std::move(payload))},
-        {"created_at", jsonrec::Value(std::to_string(1700000000 + sequence))},
-    }));
+    PolledSignal signal;
+    signal.signal_id = "signal-" + std::to_string(sequence);
+    signal.sequence = sequence;
+    signal.from_participant_id = "technician-7f3a";
+    if (sequence % 5 != 0) signal.to_participant_id = "device-19c2";
+    signal.kind = kinds[kind];
+    signal.payload = jsonrec::Value(std::move(payload));
+    signal.created_at = time;
+    reply.signals.push_back(std::move(signal));
   }
-  jsonrec::Value reply(jsonrec::make_object(
-      {{"signals", std::move(signals)}, {"next_sequence", jsonrec::Value(std::uint64_t{501})}}));
-  return jsonrec::to_json(reply, jsonrec::Layout::pretty);
+  reply.next_sequence = 501;
+  return jsonrec::to_json_text(reply, jsonrec::Layout::pretty);
 }
 
 volatile std::size_t sink = 0;  // keeps the measured work from being optimised away

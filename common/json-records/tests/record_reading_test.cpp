@@ -276,7 +276,8 @@ TEST(FreeValueReading, NumbersTakeTheirHeldForm) {
 }
 
 // The C library's strtod rounds correctly: random decimals of up to 25 digits, with exponents
-// across the whole range of doubles, must read to the same bits.
+// near zero (where a few digits are read by arithmetic) and across the whole range of doubles,
+// must read to the same bits.
 TEST(FreeValueReading, DecimalsReadToTheNearestDouble) {
   std::mt19937_64 rng(20240614);
   for (int i = 0; i < 20000; ++i) {
@@ -284,7 +285,8 @@ TEST(FreeValueReading, DecimalsReadToTheNearestDouble) {
     const std::size_t digits = rng() % 25;
     if (digits > 0) text += '.';
     for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
-    text += 'e' + std::to_string(static_cast<int>(rng() % 660) - 340);
+    const int exponent = i % 2 ? static_cast<int>(rng() % 60) - 30 : static_cast<int>(rng() % 660) - 340;
+    text += 'e' + std::to_string(exponent);
     if (rng() % 2) text.insert(0, "-");
     SCOPED_TRACE(text);
     const double expected = std::strtod(text.c_str(), nullptr);

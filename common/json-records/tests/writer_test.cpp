@@ -136,6 +136,46 @@ TEST(Writer, FreeValuesAreRewrittenInTheirHeldForm) {
   }
 }
 
+// Long arrays and objects, nested in each other, in and out of order, with repeated keys: the
+// same held form as short ones.
+TEST(Writer, LongArraysAndObjectsAreRewrittenLikeShortOnes) {
+  const auto ones = [](int count) {  // an array body of `count` elements
+    std::string body;
+    for (int i = 0; i < count; ++i) body += i > 0 ? ",1" : "1";
+    return body;
+  };
+  std::string in = "{", out = "{";
+  for (int i = 99; i >= 0; --i) {
+    // Keys k00..k99 come in descending order; k50 comes twice, the later value kept.
+    const std::string key = (i < 10 ? "\"k0" : "\"k") + std::to_string(i) + "\"";
+    in += key + ":[" + std::to_string(i) + ",{\"b\":1,\"a\":[" + ones(i) + "]}],";
+    if (i == 50) in += key + ":\"again\",";
+  }
+  in += "\"k00\":[]}";
+  for (int i = 0; i < 100; ++i) {
+    const std::string key = (i < 10 ? "\"k0" : "\"k") + std::to_string(i) + "\"";
+    if (i > 0) out += ",";
+    if (i == 0) {
+      out += key + ":[]";
+    } else if (i == 50) {
+      out += key + ":\"again\"";
+    } else {
+      out += key + ":[" + std::to_string(i) + ",{\"a\":[" + ones(i) + "],\"b\":1}]";
+    }
+  }
+  out += "}";
+  auto value = jsonrec::read_json<jsonrec::Value>(in);
+  ASSERT_TRUE(value) << value.error().display();
+  EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact), out);
+
+  std::string list = "[";
+  for (int i = 0; i < 200; ++i) list += (i > 0 ? "," : "") + std::string(i % 3 == 0 ? "[1,[2]]" : "3");
+  list += "]";
+  auto array = jsonrec::read_json<jsonrec::Value>(list);
+  ASSERT_TRUE(array) << array.error().display();
+  EXPECT_EQ(jsonrec::to_json(*array, jsonrec::Layout::compact), list);
+}
+
 TEST(Writer, NonFiniteNumbersAreWrittenAsNull) {
   jsonrec::Value v(jsonrec::Array{jsonrec::Value(std::nan("")),
                                   jsonrec::Value(std::numeric_limits<double>::infinity())});
