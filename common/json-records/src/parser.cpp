@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "json_records/writer.hpp"
+#include "key_order.hpp"
 #include "scan.hpp"
 
 namespace jsonrec {
@@ -203,9 +204,20 @@ bool Parser::mismatch(std::string_view expected) {
 // ---- tokens -----------------------------------------------------------------------------------
 
 void Parser::skip_white_space() {
-  while (pos_ < text_.size()) {
+  const std::size_t size = text_.size();
+  while (pos_ < size) {
     const char c = text_[pos_];
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return;
+    if (c == ' ' && size - pos_ >= 8) {
+      // Pretty text indents with runs of blanks: take them eight at a time.
+      std::uint64_t word;
+      std::memcpy(&word, text_.data() + pos_, 8);
+      if (word == detail::kOnes * ' ') {
+        pos_ += 8;
+        continue;
+      }
+    } else if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+      return;
+    }
     ++pos_;
   }
 }
@@ -296,12 +308,22 @@ bool Parser::parse_string(std::string& out) {
   ++pos_;  // the opening quote
   const char* const data = text_.data();
   const char* const end = data + text_.size();
+  // The common string, plain ASCII up to its closing quote, is taken in one piece.
+  {
+    const char* run = data + pos_;
+    const char* special = detail::find_string_special(run, end);
+    if (special != end && *special == '"' && detail::is_ascii(run, special)) {
+      out.append(run, static_cast<std::size_t>(special - run));
+      pos_ = static_cast<std::size_t>(special - data) + 1;
+      return true;
+    }
+  }
   bool valid_utf8 = true;
   for (;;) {
     const char* run = data + pos_;
     const char* special = detail::find_string_special(run, end);
     if (valid_utf8 && !detail::is_valid_utf8(run, special)) valid_utf8 = false;
-    out.append(run, special);
+    out.append(run, static_cast<std::size_t>(special - run));
     pos_ = static_cast<std::size_t>(special - data);
     if (special == end) return fail_at_end("EOF while parsing a string");
     if (*special == '"') {
@@ -640,11 +662,19 @@ bool Parser::read_object_value(Value& out) {
   if (failed_) return false;
   ++pos_;
   leave();
-  Object& members = is_long ? out.data.emplace<Object>(std::move(long_form))
-                            : out.data.emplace<Object>(std::make_move_iterator(gathered()),
-                                                       std::make_move_iterator(member_stack_.end()));
-  if (!is_long) member_stack_.erase(gathered(), member_stack_.end());
-  if (!ascending) sort_members(members);
+  if (is_long) {
+    Object& members = out.data.emplace<Object>(std::move(long_form));
+    if (!ascending) sort_members(members);
+    return true;
+  }
+  const auto count = static_cast<std::size_t>(member_stack_.end() - gathered());
+  if (ascending) {
+    out.data.emplace<Object>(std::make_move_iterator(gathered()),
+                             std::make_move_iterator(member_stack_.end()));
+  } else {
+    out.data.emplace<Object>(detail::take_in_key_order(&*gathered(), count));
+  }
+  member_stack_.erase(gathered(), member_stack_.end());
   return true;
 }
 
