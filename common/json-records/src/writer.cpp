@@ -18,7 +18,7 @@ void append_quoted(std::string& out, std::string_view text) {
   const char* end = p + text.size();
   while (p < end) {
     const char* special = detail::find_string_special(p, end);
-    out.append(p, special);
+    out.append(p, static_cast<std::size_t>(special - p));
     if (special == end) break;
     const auto c = static_cast<unsigned char>(*special);
     switch (c) {
@@ -148,7 +148,7 @@ void Writer::u64(std::uint64_t n) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
   (void)ec;
-  out_.append(buffer, end);
+  out_.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void Writer::i64(std::int64_t n) {
@@ -156,7 +156,7 @@ void Writer::i64(std::int64_t n) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
   (void)ec;
-  out_.append(buffer, end);
+  out_.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void Writer::boolean(bool b) {
@@ -176,7 +176,7 @@ void Writer::number(double d) {
   }
   before_value();
   char buffer[kMaxDoubleChars];
-  out_.append(buffer, write_double(buffer, d));
+  out_.append(buffer, static_cast<std::size_t>(write_double(buffer, d) - buffer));
 }
 
 void Writer::value(const Value& v) {
