@@ -37,6 +37,19 @@ inline const char* find_string_special(const char* p, const char* end) {
   return end;
 }
 
+// True when every byte in [p, end) is below 0x80.
+inline bool is_ascii(const char* p, const char* end) {
+  std::uint64_t high = 0;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    high |= word;
+    p += 8;
+  }
+  while (p < end) high |= static_cast<unsigned char>(*p++);
+  return (high & kHighs) == 0;
+}
+
 // True when [p, end) is well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
 bool is_valid_utf8(const char* p, const char* end);
 

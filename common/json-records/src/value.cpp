@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "key_order.hpp"
+
 namespace jsonrec {
 
 const Value* Value::find(std::string_view key) const {
@@ -15,19 +17,14 @@ const Value* Value::find(std::string_view key) const {
 }
 
 Object make_object(std::vector<std::pair<std::string, Value>> members) {
-  std::stable_sort(members.begin(), members.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  // Of equal keys the stable sort keeps the text order, so the last of each run is the one kept.
-  Object unique;
-  unique.reserve(members.size());
-  for (auto& member : members) {
-    if (!unique.empty() && unique.back().first == member.first) {
-      unique.back().second = std::move(member.second);
-    } else {
-      unique.push_back(std::move(member));
-    }
-  }
-  return unique;
+  sort_members(members);
+  return members;
+}
+
+void sort_members(Object& members) {
+  const auto out_of_order = [](const auto& a, const auto& b) { return !(a.first < b.first); };
+  if (std::adjacent_find(members.begin(), members.end(), out_of_order) == members.end()) return;
+  members = detail::take_in_key_order(members.data(), members.size());
 }
 
 }  // namespace jsonrec

@@ -1,6 +1,7 @@
 // Writing JSON text: the two layouts, string escapes and free values.
 #include "json_records/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -17,7 +18,7 @@ void append_quoted(std::string& out, std::string_view text) {
   const char* end = p + text.size();
   while (p < end) {
     const char* special = detail::find_string_special(p, end);
-    out.append(p, special);
+    out.append(p, static_cast<std::size_t>(special - p));
     if (special == end) break;
     const auto c = static_cast<unsigned char>(*special);
     switch (c) {
@@ -38,54 +39,62 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::string format_double(double d) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific);
-  (void)ec;  // 64 bytes always hold a shortest double
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (text.front() == '-') {
-    out.push_back('-');
-    text.remove_prefix(1);
+char* write_double(char* out, double d) {
+  // to_chars gives the shortest digits as d.ddde±XX; they are re-laid from that text.
+  char scientific[kMaxDoubleChars];
+  const char* const scientific_end =
+      std::to_chars(scientific, scientific + sizeof scientific, d, std::chars_format::scientific)
+          .ptr;
+  const char* p = scientific;
+  if (*p == '-') *out++ = *p++;
+  const char* const first_digit = p++;
+  const char* rest = p;  // the digits after the first, if any
+  if (*p == '.') {
+    rest = ++p;
+    while (*p != 'e') ++p;
   }
-  const std::size_t e_pos = text.find('e');
-  std::string digits;
-  for (char c : text.substr(0, e_pos)) {
-    if (c != '.') digits.push_back(c);
-  }
-  int exponent = 0;
-  std::string_view exponent_text = text.substr(e_pos + 1);
-  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  const auto rest_count = static_cast<std::size_t>(p - rest);
+  ++p;  // 'e'
+  const bool exponent_negative = *p++ == '-';
+  int magnitude = 0;
+  while (p < scientific_end) magnitude = magnitude * 10 + (*p++ - '0');
+  const int exponent = exponent_negative ? -magnitude : magnitude;
 
-  if (exponent >= -5 && exponent <= 15) {
-    if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
-    } else {
-      const auto whole = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= whole) {
-        out += digits;
-        out.append(whole - digits.size(), '0');
-        out += ".0";
-      } else {
-        out.append(digits, 0, whole);
-        out.push_back('.');
-        out.append(digits, whole);
-      }
+  if (exponent < -5 || exponent > 15) {
+    *out++ = *first_digit;
+    if (rest_count > 0) {
+      *out++ = '.';
+      out = std::copy(rest, rest + rest_count, out);
     }
+    *out++ = 'e';
+    *out++ = exponent_negative ? '-' : '+';
+    return std::to_chars(out, out + 4, magnitude).ptr;
+  }
+  if (exponent < 0) {
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -exponent - 1, '0');
+    *out++ = *first_digit;
+    return std::copy(rest, rest + rest_count, out);
+  }
+  // Whole part: the first digit and `exponent` more, padded with zeros when the digits run out.
+  const auto whole_rest = static_cast<std::size_t>(exponent);
+  *out++ = *first_digit;
+  if (rest_count <= whole_rest) {
+    out = std::copy(rest, rest + rest_count, out);
+    out = std::fill_n(out, whole_rest - rest_count, '0');
+    *out++ = '.';
+    *out++ = '0';
     return out;
   }
-  out.push_back(digits[0]);
-  if (digits.size() > 1) {
-    out.push_back('.');
-    out.append(digits, 1);
-  }
-  out.push_back('e');
-  out.push_back(exponent < 0 ? '-' : '+');
-  out += std::to_string(exponent < 0 ? -exponent : exponent);
-  return out;
+  out = std::copy(rest, rest + whole_rest, out);
+  *out++ = '.';
+  return std::copy(rest + whole_rest, rest + rest_count, out);
+}
+
+std::string format_double(double d) {
+  char buffer[kMaxDoubleChars];
+  return std::string(buffer, write_double(buffer, d));
 }
 
 void Writer::new_line(std::size_t level) {
@@ -139,7 +148,7 @@ void Writer::u64(std::uint64_t n) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
   (void)ec;
-  out_.append(buffer, end);
+  out_.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void Writer::i64(std::int64_t n) {
@@ -147,7 +156,7 @@ void Writer::i64(std::int64_t n) {
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
   (void)ec;
-  out_.append(buffer, end);
+  out_.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void Writer::boolean(bool b) {
@@ -166,7 +175,8 @@ void Writer::number(double d) {
     return;
   }
   before_value();
-  out_ += format_double(d);
+  char buffer[kMaxDoubleChars];
+  out_.append(buffer, static_cast<std::size_t>(write_double(buffer, d) - buffer));
 }
 
 void Writer::value(const Value& v) {

@@ -1,7 +1,13 @@
 // Reading records: both forms, field kinds, every message and its position.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
+#include <variant>
 
 #include "json_records/record.hpp"
 #include "test_records.hpp"
@@ -202,6 +208,97 @@ TEST(RecordReading, ListsAndNestedRecords) {
           {"[[]]", "accepted"},
       },
       &error_of<Single>);
+}
+
+// What a free value holds for a number: the kind and, for doubles, the exact bits (so that -0.0
+// and 0.0 differ).
+std::string held_number(const jsonrec::Value& v) {
+  if (const auto* u = std::get_if<std::uint64_t>(&v.data)) return "u64 " + std::to_string(*u);
+  if (const auto* i = std::get_if<std::int64_t>(&v.data)) return "i64 " + std::to_string(*i);
+  if (const auto* d = std::get_if<double>(&v.data)) {
+    return "double bits " + std::to_string(std::bit_cast<std::uint64_t>(*d));
+  }
+  return "no number";
+}
+
+std::string held_double(double d) {
+  return "double bits " + std::to_string(std::bit_cast<std::uint64_t>(d));
+}
+
+TEST(FreeValueReading, NumbersTakeTheirHeldForm) {
+  const std::string zeros(400, '0');
+  const struct {
+    std::string text;
+    std::string held;  // held_number of the value read, or the error's display text
+  } cases[] = {
+      {"0", "u64 0"},
+      {"18446744073709551615", "u64 18446744073709551615"},
+      {"18446744073709551616", held_double(18446744073709551616.0)},
+      {"99999999999999999999", held_double(1e20)},
+      {"-9223372036854775808", "i64 -9223372036854775808"},
+      {"-9223372036854775809", held_double(-9223372036854775808.0)},
+      {"-18446744073709551616", held_double(-18446744073709551616.0)},
+      {"123456789012345678901234567890", held_double(1.2345678901234568e29)},
+      {"-0", held_double(-0.0)},
+      {"-0.0", held_double(-0.0)},
+      {"0.0", held_double(0.0)},
+      {"0e999999", held_double(0.0)},
+      {"1.5", held_double(1.5)},
+      {"1E2", held_double(100.0)},
+      {"1e+2", held_double(100.0)},
+      // Underflow reads as zero or the nearest subnormal, never as an error.
+      {"1e-400", held_double(0.0)},
+      {"-1e-400", held_double(-0.0)},
+      {"1e-99999999999999999999", held_double(0.0)},
+      {"5e-324", held_double(std::numeric_limits<double>::denorm_min())},
+      {"2.4703282292062328e-324", held_double(std::numeric_limits<double>::denorm_min())},
+      {"2.4703282292062327e-324", held_double(0.0)},
+      {"4e-320", held_double(4e-320)},
+      {"2.2250738585072011e-308", held_double(2.2250738585072009e-308)},
+      {"2.2250738585072014e-308", held_double(std::numeric_limits<double>::min())},
+      {"0." + zeros + "1e10", held_double(0.0)},
+      // Digits far beyond a double's still round once, to the nearest.
+      {"0." + zeros + "1e400", held_double(0.1)},
+      {"1" + zeros + "e-400", held_double(1.0)},
+      {"1.7976931348623157e308", held_double(std::numeric_limits<double>::max())},
+      // Only overflow is out of range.
+      {"1.7976931348623159e308", "number out of range at line 1 column 22"},
+      {"-1e400", "number out of range at line 1 column 6"},
+      {"1e99999999999999999999", "number out of range at line 1 column 22"},
+      {"1" + zeros + "e-50", "number out of range at line 1 column 405"},
+      {"[1e400]", "number out of range at line 1 column 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    auto value = jsonrec::read_json<jsonrec::Value>(c.text);
+    EXPECT_EQ(value ? held_number(*value) : value.error().display(), c.held);
+  }
+}
+
+// The C library's strtod rounds correctly: random decimals of up to 25 digits, with exponents
+// near zero (where a few digits are read by arithmetic) and across the whole range of doubles,
+// must read to the same bits.
+TEST(FreeValueReading, DecimalsReadToTheNearestDouble) {
+  std::mt19937_64 rng(20240614);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(rng() % 9 + 1);
+    const std::size_t digits = rng() % 25;
+    if (digits > 0) text += '.';
+    for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
+    const int exponent = i % 2 ? static_cast<int>(rng() % 60) - 30 : static_cast<int>(rng() % 660) - 340;
+    text += 'e' + std::to_string(exponent);
+    if (rng() % 2) text.insert(0, "-");
+    SCOPED_TRACE(text);
+    const double expected = std::strtod(text.c_str(), nullptr);
+    auto value = jsonrec::read_json<jsonrec::Value>(text);
+    if (std::abs(expected) == std::numeric_limits<double>::infinity()) {
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error().message, "number out of range");
+    } else {
+      ASSERT_TRUE(value) << value.error().display();
+      ASSERT_EQ(held_number(*value), held_double(expected));
+    }
+  }
 }
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "json_records/record.hpp"
@@ -37,10 +41,42 @@ TEST(FloatingPointForm, ShortestDigitsInPlainOrExponentNotation) {
       {5e-324, "5e-324"},
       {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
       {-1.25e-7, "-1.25e-7"},
+      // The edges of plain notation: exponents -5 and 15 are plain, -6 and 16 are not.
+      {0.000099999, "0.000099999"},
+      {0.0000099999, "9.9999e-6"},
+      {-0.00001, "-0.00001"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {9007199254740993.0, "9007199254740992.0"},
+      {123456789012345.67, "123456789012345.67"},
+      {1.2345678901234567e16, "1.2345678901234568e+16"},
+      {-1e16, "-1e+16"},
+      {1e21, "1e+21"},
+      {1.5e300, "1.5e+300"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {std::numeric_limits<double>::min(), "2.2250738585072014e-308"},
+      {4e-320, "4e-320"},
+      {-std::numeric_limits<double>::denorm_min(), "-5e-324"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(jsonrec::format_double(c.value), c.text);
+  }
+}
+
+// Every finite double, written and read again, is the same double: random bit patterns cover
+// subnormals, both zeros and every exponent.
+TEST(FloatingPointForm, ReadsBackToTheSameDouble) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double d = std::bit_cast<double>(rng());
+    if (!std::isfinite(d)) continue;
+    const std::string text = jsonrec::format_double(d);
+    SCOPED_TRACE(text);
+    auto value = jsonrec::read_json<jsonrec::Value>(text);
+    ASSERT_TRUE(value) << value.error().display();
+    const double* read = std::get_if<double>(&value->data);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(d));
   }
 }
 
@@ -134,6 +170,46 @@ TEST(Writer, FreeValuesAreRewrittenInTheirHeldForm) {
     ASSERT_TRUE(value) << value.error().display();
     EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact), c.out);
   }
+}
+
+// Long arrays and objects, nested in each other, in and out of order, with repeated keys: the
+// same held form as short ones.
+TEST(Writer, LongArraysAndObjectsAreRewrittenLikeShortOnes) {
+  const auto ones = [](int count) {  // an array body of `count` elements
+    std::string body;
+    for (int i = 0; i < count; ++i) body += i > 0 ? ",1" : "1";
+    return body;
+  };
+  std::string in = "{", out = "{";
+  for (int i = 99; i >= 0; --i) {
+    // Keys k00..k99 come in descending order; k50 comes twice, the later value kept.
+    const std::string key = (i < 10 ? "\"k0" : "\"k") + std::to_string(i) + "\"";
+    in += key + ":[" + std::to_string(i) + ",{\"b\":1,\"a\":[" + ones(i) + "]}],";
+    if (i == 50) in += key + ":\"again\",";
+  }
+  in += "\"k00\":[]}";
+  for (int i = 0; i < 100; ++i) {
+    const std::string key = (i < 10 ? "\"k0" : "\"k") + std::to_string(i) + "\"";
+    if (i > 0) out += ",";
+    if (i == 0) {
+      out += key + ":[]";
+    } else if (i == 50) {
+      out += key + ":\"again\"";
+    } else {
+      out += key + ":[" + std::to_string(i) + ",{\"a\":[" + ones(i) + "],\"b\":1}]";
+    }
+  }
+  out += "}";
+  auto value = jsonrec::read_json<jsonrec::Value>(in);
+  ASSERT_TRUE(value) << value.error().display();
+  EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact), out);
+
+  std::string list = "[";
+  for (int i = 0; i < 200; ++i) list += (i > 0 ? "," : "") + std::string(i % 3 == 0 ? "[1,[2]]" : "3");
+  list += "]";
+  auto array = jsonrec::read_json<jsonrec::Value>(list);
+  ASSERT_TRUE(array) << array.error().display();
+  EXPECT_EQ(jsonrec::to_json(*array, jsonrec::Layout::compact), list);
 }
 
 TEST(Writer, NonFiniteNumbersAreWrittenAsNull) {

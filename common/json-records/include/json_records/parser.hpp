@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json_records/read_error.hpp"
@@ -98,6 +99,9 @@ class Parser {
   std::size_t error_point_ = 0;
   std::string key_;
   std::vector<bool> list_first_;  // per open list: no element read yet
+  // Elements and members of the free-value arrays and objects being read, innermost last.
+  std::vector<Value> element_stack_;
+  std::vector<std::pair<std::string, Value>> member_stack_;
 };
 
 }  // namespace jsonrec

@@ -48,4 +48,7 @@ struct Value {
 // Sorts members by key bytes; of a repeated key the last one is kept.
 Object make_object(std::vector<std::pair<std::string, Value>> members);
 
+// The same, in place.
+void sort_members(Object& members);
+
 }  // namespace jsonrec

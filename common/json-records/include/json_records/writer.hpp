@@ -62,6 +62,14 @@ class Writer {
 // digit after the point when the decimal exponent lies in -5..15, otherwise 1e-6 / 1.5e+16.
 std::string format_double(double d);
 
+// Room for any finite double in that form: a sign, 17 digits, a point and five zeros before
+// them at most, or a point, 'e', a sign and three exponent digits.
+inline constexpr std::size_t kMaxDoubleChars = 32;
+
+// Writes finite `d` in the floating-point writing form at `out`, which has kMaxDoubleChars bytes
+// of room; returns the end of what was written.
+char* write_double(char* out, double d);
+
 // Appends `text` as a JSON string with the system's escapes (\" \\ \b \t \n \f \r, \u00xx for
 // other bytes below 0x20, every other byte as it is).
 void append_quoted(std::string& out, std::string_view text);
