@@ -6,14 +6,14 @@
 #include <utility>
 #include <variant>
 
-#include "cli_parse.hpp"
-#include "curl_http_client.hpp"
+#include "cli/cli_parse.hpp"
+#include "http/curl_http_client.hpp"
 #include "error_report.hpp"
-#include "output.hpp"
-#include "overview_command.hpp"
-#include "relay_session_commands.hpp"
-#include "signal_commands.hpp"
-#include "transfer_command.hpp"
+#include "util/output.hpp"
+#include "commands/overview_command.hpp"
+#include "commands/relay_session_commands.hpp"
+#include "commands/signal_commands.hpp"
+#include "commands/transfer_command.hpp"
 
 namespace console {
 namespace {

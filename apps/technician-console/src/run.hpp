@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "cli.hpp"
-#include "error.hpp"
-#include "http_client.hpp"
+#include "cli/cli.hpp"
+#include "util/error.hpp"
+#include "http/http_client.hpp"
 
 namespace console {
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "command_run.hpp"
-#include "recording_http_client.hpp"
+#include "support/command_run.hpp"
+#include "support/recording_http_client.hpp"
 
 namespace console {
 namespace {
