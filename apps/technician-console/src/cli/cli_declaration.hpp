@@ -1,4 +1,4 @@
-// The declared shape of the console's command line: root, subcommands, options.
+// The declared shape of a command line: root, subcommands, options.
 #pragma once
 
 #include <optional>
@@ -23,7 +23,7 @@ struct OptionDecl {
   ValueType type = ValueType::kText;
   bool required = false;
   // Taken when the option is not given. Views texts that live for the whole
-  // process: literals, and the shared default slot of --after.
+  // process: literals, and process-wide slots such as the default of --after.
   std::optional<std::string_view> default_text;
 };
 
@@ -43,19 +43,22 @@ struct CommandDecl {
   std::vector<CommandDecl> subcommands;
 };
 
-// The root `pelorin` with its twelve subcommands, its description and its two
-// settings (a subcommand is required; help when there is no argument at all).
-[[nodiscard]] CommandDecl define_cli();
+// Whether an option must be given, has a default text, or may stay absent.
+enum class OptionNeed { kRequired, kDefault, kOptional };
 
-// Returns `root` with the twelve subcommands appended in their fixed order.
-[[nodiscard]] CommandDecl define_subcommands(CommandDecl root);
+// The option whose field is `id`: its long name is `id` with '_' replaced by '-', its value
+// name `id` in upper case. `default_text` must outlive every declaration that holds it.
+[[nodiscard]] OptionDecl make_option(std::string_view id, ValueType type, OptionNeed need,
+                                     std::optional<std::string_view> default_text = std::nullopt);
 
-// Writes the default text of --after, the decimal rendering of 0, into `slot`.
-void fill_after_default_text(std::string& slot);
+// make_option for a text value.
+[[nodiscard]] OptionDecl text_option(std::string_view id, OptionNeed need = OptionNeed::kRequired,
+                                     std::optional<std::string_view> default_text = std::nullopt);
 
-// The process-wide default text of --after, filled on first use (at most once,
-// also when first used from several threads) and shared by every declaration.
-[[nodiscard]] std::string_view after_default_text();
+// A subcommand named `name` with `options` in declared order and one argument group `group_id`
+// whose members are all of them.
+[[nodiscard]] CommandDecl make_subcommand(std::string_view name, std::string_view group_id,
+                                          std::vector<OptionDecl> options);
 
 // The subcommand named exactly `name`, or null.
 [[nodiscard]] const CommandDecl* find_subcommand(const CommandDecl& root, std::string_view name);

@@ -1,7 +1,6 @@
 // Matching an argument vector against the command-line declaration.
 #include "cli/command_line_parser.hpp"
 
-#include <tl/expected.hpp>
 #include <utility>
 
 #include "cli/cli_help.hpp"
@@ -49,12 +48,13 @@ std::string invalid_value(const OptionDecl& option, std::string_view value,
          "': " + std::string(reason);
 }
 
-ParseExit help_exit(StyledText text) {
-  return ParseExit{std::move(text), OutputStream::kStdout, kHelpExitStatus};
+tl::unexpected<ParseExit> help_exit(StyledText text) {
+  return tl::unexpected(ParseExit{std::move(text), OutputStream::kStdout, kHelpExitStatus});
 }
 
-ParseExit error_exit(const CommandDecl& root, const CommandDecl* sub, std::string_view what) {
-  return ParseExit{usage_error(root, sub, what), OutputStream::kStderr, kUsageExitStatus};
+tl::unexpected<ParseExit> error_exit(const CommandDecl& root, const CommandDecl* sub,
+                                     std::string_view what) {
+  return tl::unexpected(usage_exit(root, sub, what));
 }
 
 const OptionDecl* declared_option(const CommandDecl& sub, std::string_view arg) {
@@ -84,15 +84,15 @@ tl::expected<std::pair<std::string_view, std::size_t>, std::string> option_value
 
 // Reads the option occurrence that starts at rest[0]. Returns the number of
 // arguments used, or the exit that the occurrence causes.
-tl::expected<std::size_t, ParseExit> read_option(SubcommandParse& parse,
+ParseResult<std::size_t> read_option(SubcommandParse& parse,
                                                  std::span<const std::string> rest) {
   const std::string& arg = rest[0];
   const auto fail = [&](std::string_view what) {
-    return tl::make_unexpected(error_exit(parse.root, &parse.sub, what));
+    return error_exit(parse.root, &parse.sub, what);
   };
   if (!is_option_like(arg)) return fail(unexpected_argument(arg));
   if (is_help_flag(arg)) {
-    return tl::make_unexpected(help_exit(subcommand_help(parse.root, parse.sub)));
+    return help_exit(subcommand_help(parse.root, parse.sub));
   }
   const OptionDecl* option = declared_option(parse.sub, arg);
   if (option == nullptr) return fail(unexpected_option(arg));
@@ -108,7 +108,7 @@ tl::expected<std::size_t, ParseExit> read_option(SubcommandParse& parse,
 }
 
 // After the last argument: every required option given, the defaults filled in.
-std::optional<ParseExit> complete_matches(SubcommandParse& parse) {
+ParseResult<void> complete_matches(SubcommandParse& parse) {
   std::string missing;
   for (const OptionDecl& option : parse.sub.options) {
     if (option.required && !parse.matches.values.contains(option.id)) {
@@ -128,22 +128,24 @@ std::optional<ParseExit> complete_matches(SubcommandParse& parse) {
     }
     parse.matches.values.emplace(option.id, std::move(*typed));
   }
-  return std::nullopt;
+  return {};
 }
 
-ParseOutcome parse_subcommand(const CommandDecl& root, const CommandDecl& sub,
+ParseResult<CliMatches> parse_subcommand(const CommandDecl& root, const CommandDecl& sub,
                               std::span<const std::string> rest) {
   SubcommandParse parse{root, sub, SubcommandMatches{sub.name, {}}};
   while (!rest.empty()) {
     const auto used = read_option(parse, rest);
-    if (!used) return used.error();
+    if (!used) return tl::unexpected(std::move(used.error()));
     rest = rest.subspan(*used);
   }
-  if (auto exit = complete_matches(parse)) return *std::move(exit);
+  if (auto completed = complete_matches(parse); !completed) {
+    return tl::unexpected(std::move(completed.error()));
+  }
   return CliMatches{std::move(parse.matches)};
 }
 
-ParseOutcome parse_help_request(const CommandDecl& root, std::span<const std::string> rest) {
+ParseResult<CliMatches> parse_help_request(const CommandDecl& root, std::span<const std::string> rest) {
   if (rest.empty() || is_help_flag(rest[0]) || rest[0] == "help") return help_exit(root_help(root));
   if (is_option_like(rest[0])) return error_exit(root, nullptr, unexpected_option(rest[0]));
   const CommandDecl* sub = find_subcommand(root, rest[0]);
@@ -152,19 +154,21 @@ ParseOutcome parse_help_request(const CommandDecl& root, std::span<const std::st
   return help_exit(subcommand_help(root, *sub));
 }
 
-ParseOutcome parse_no_argument(const CommandDecl& root) {
+ParseResult<CliMatches> parse_no_argument(const CommandDecl& root) {
   if (root.help_when_no_argument) {
-    return ParseExit{root_help(root), OutputStream::kStderr, kUsageExitStatus};
+    return tl::unexpected(ParseExit{root_help(root), OutputStream::kStderr, kUsageExitStatus});
   }
-  if (root.subcommand_required) {
-    return error_exit(root, nullptr, "a subcommand is required but one was not provided");
-  }
+  if (root.subcommand_required) return error_exit(root, nullptr, kSubcommandRequired);
   return CliMatches{};
 }
 
 }  // namespace
 
-ParseOutcome parse_arguments(const CommandDecl& root, std::span<const std::string> args) {
+ParseExit usage_exit(const CommandDecl& root, const CommandDecl* sub, std::string_view what) {
+  return ParseExit{usage_error(root, sub, what), OutputStream::kStderr, kUsageExitStatus};
+}
+
+ParseResult<CliMatches> parse_arguments(const CommandDecl& root, std::span<const std::string> args) {
   if (args.empty()) return parse_no_argument(root);
   const std::string& first = args[0];
   if (is_help_flag(first)) return help_exit(root_help(root));

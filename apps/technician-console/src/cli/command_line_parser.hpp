@@ -5,7 +5,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
+
+#include <tl/expected.hpp>
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_style.hpp"
@@ -31,14 +32,25 @@ struct CliMatches {
 enum class OutputStream { kStdout, kStderr };
 
 // A parse that ends the run: help or a usage error, with where it goes and the
-// process's exit status.
+// process's exit status. The caller writes and returns it; nothing here writes or exits.
 struct ParseExit {
   StyledText text;
   OutputStream stream = OutputStream::kStderr;
   int exit_status = kUsageExitStatus;
 };
 
-using ParseOutcome = std::variant<CliMatches, ParseExit>;
+// Every step from the arguments to the parsed command gives either its value or the exit
+// that ends the run there: help, or a usage error.
+template <class T>
+using ParseResult = tl::expected<T, ParseExit>;
+
+inline constexpr std::string_view kSubcommandRequired =
+    "a subcommand is required but one was not provided";
+
+// The usage error "error: {what}" with the usage line of `sub` (of the root when null), for
+// the standard error stream with status 2.
+[[nodiscard]] ParseExit usage_exit(const CommandDecl& root, const CommandDecl* sub,
+                                   std::string_view what);
 
 // Matches `args` (the arguments after the program name) against `root`.
 // Returns the matches; or help on stdout with status 0 (-h, --help, `help`,
@@ -46,7 +58,7 @@ using ParseOutcome = std::variant<CliMatches, ParseExit>;
 // or a usage error on stderr with status 2 naming the offending argument, or all
 // missing required options. Arguments are read left to right and the first help
 // request or error found decides.
-[[nodiscard]] ParseOutcome parse_arguments(const CommandDecl& root,
-                                           std::span<const std::string> args);
+[[nodiscard]] ParseResult<CliMatches> parse_arguments(const CommandDecl& root,
+                                                    std::span<const std::string> args);
 
 }  // namespace console

@@ -9,10 +9,13 @@
 #include "commands/base_url.hpp"
 #include "util/output.hpp"
 #include "util/printable_text.hpp"
-#include "commands/request_pattern.hpp"
+#include "commands/fetch_record.hpp"
 
 namespace console {
 namespace {
+
+constexpr std::string_view kDefaultApi = "http://localhost:4000/api";
+constexpr std::string_view kDefaultSellerId = "seller-quintaro";
 
 constexpr std::size_t kListedSessions = 3;
 constexpr std::size_t kListedQuotes = 2;
@@ -31,6 +34,16 @@ void print_count(const char* name, std::size_t count) {
 }
 
 }  // namespace
+
+std::vector<OptionDecl> declare_overview() {
+  return {text_option("api", OptionNeed::kDefault, kDefaultApi),
+          text_option("seller_id", OptionNeed::kDefault, kDefaultSellerId)};
+}
+
+Overview read_overview(MatchReader& reader) {
+  // Braced initialisation evaluates in order, so fields are read in declared order.
+  return Overview{reader.text("api"), reader.text("seller_id")};
+}
 
 void print_seller_overview(const SellerOverview& overview) {
   const SellerSummary& seller = overview.seller;

@@ -2,6 +2,7 @@
 #include "commands/poll_signals.hpp"
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -13,13 +14,21 @@
 #include "http/http_client.hpp"
 #include "util/output.hpp"
 #include "util/printable_text.hpp"
-#include "commands/request_pattern.hpp"
-#include "commands/signal_commands.hpp"
-#include "commands/signal_errors.hpp"
+#include "commands/fetch_record.hpp"
+#include "commands/shared_options.hpp"
 #include "records/signal_payloads.hpp"
 
 namespace console {
 namespace {
+
+// `result` unchanged on success; otherwise its error under `prefix` followed by `argument`.
+// The message is built only for a failure.
+Result<void> wrap_under(Result<void> result, std::string_view prefix, std::string_view argument) {
+  if (result) return result;
+  std::string message;
+  message.append(prefix).append(argument);
+  return tl::unexpected(with_context(std::move(result.error()), std::move(message)));
+}
 
 std::string poll_url(const PollSignals& options) {
   std::string url = trim_base_url(options.relay);
@@ -47,6 +56,36 @@ Result<void> save_frame(const std::filesystem::path& directory, const RelaySigna
 }
 
 }  // namespace
+
+std::vector<OptionDecl> declare_poll_signals() {
+  return {relay_option(), session_id_option(), participant_id_option(),
+          make_option("after", ValueType::kUnsigned64, OptionNeed::kDefault, after_default_text()),
+          make_option("save_dir", ValueType::kPath, OptionNeed::kOptional)};
+}
+
+void fill_after_default_text(std::string& slot) { slot = std::to_string(std::uint64_t{0}); }
+
+std::string_view after_default_text() {
+  static std::once_flag filled;
+  static std::string slot;
+  std::call_once(filled, [] { fill_after_default_text(slot); });
+  return slot;
+}
+
+PollSignals read_poll_signals(MatchReader& reader) {
+  // Braced initialisation evaluates in order, so fields are read in declared order.
+  return PollSignals{reader.text("relay"), reader.text("session_id"),
+                     reader.text("participant_id"), reader.required<std::uint64_t>("after"),
+                     reader.optional<std::filesystem::path>("save_dir")};
+}
+
+Result<void> wrap_save_directory_error(Result<void> result, std::string_view directory) {
+  return wrap_under(std::move(result), "failed to create save directory ", directory);
+}
+
+Result<void> wrap_frame_write_error(Result<void> result, std::string_view path) {
+  return wrap_under(std::move(result), "failed to write frame ", path);
+}
 
 std::string signal_line(const RelaySignal& signal) {
   std::string line = "signal=" + printable(signal.signal_id);

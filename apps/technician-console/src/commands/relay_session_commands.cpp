@@ -5,9 +5,10 @@
 #include <utility>
 
 #include "commands/base_url.hpp"
+#include "commands/shared_options.hpp"
 #include "util/output.hpp"
 #include "util/printable_text.hpp"
-#include "commands/request_pattern.hpp"
+#include "commands/fetch_record.hpp"
 
 namespace console {
 namespace {
@@ -30,7 +31,29 @@ void print_relay_session(const RelaySession& session) {
   }
 }
 
+std::vector<OptionDecl> participant_action_options() {
+  return {relay_option(), session_id_option(), participant_id_option(), role_option(),
+          token_option()};
+}
+
 }  // namespace
+
+std::vector<OptionDecl> declare_sessions() { return {relay_option()}; }
+std::vector<OptionDecl> declare_join() { return participant_action_options(); }
+std::vector<OptionDecl> declare_leave() { return participant_action_options(); }
+
+// Braced initialisation evaluates in order, so fields are read in declared order.
+Sessions read_sessions(MatchReader& reader) { return Sessions{reader.text("relay")}; }
+
+Join read_join(MatchReader& reader) {
+  return Join{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
+              reader.text("role"), reader.text("token")};
+}
+
+Leave read_leave(MatchReader& reader) {
+  return Leave{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
+               reader.text("role"), reader.text("token")};
+}
 
 void print_relay_sessions(const RelaySessionList& list) {
   if (list.sessions.empty()) {

@@ -1,14 +1,51 @@
 // The `sessions`, `join` and `leave` subcommands: the relay's session list and membership.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "cli/cli.hpp"
+#include "cli/cli_declaration.hpp"
+#include "cli/cli_matches.hpp"
 #include "util/error.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
 
 namespace console {
+
+struct Sessions {
+  std::string relay;
+  bool operator==(const Sessions&) const = default;
+};
+
+struct Join {
+  std::string relay;
+  std::string session_id;
+  std::string participant_id;
+  std::string role;
+  std::string token;
+  bool operator==(const Join&) const = default;
+};
+
+struct Leave {
+  std::string relay;
+  std::string session_id;
+  std::string participant_id;
+  std::string role;
+  std::string token;
+  bool operator==(const Leave&) const = default;
+};
+
+// --relay for `sessions`; --relay, --session-id, --participant-id, --role and --token for
+// `join` and `leave` alike.
+[[nodiscard]] std::vector<OptionDecl> declare_sessions();
+[[nodiscard]] std::vector<OptionDecl> declare_join();
+[[nodiscard]] std::vector<OptionDecl> declare_leave();
+
+// Each record from a successful parse's matches; a missing field is noted in `reader`.
+[[nodiscard]] Sessions read_sessions(MatchReader& reader);
+[[nodiscard]] Join read_join(MatchReader& reader);
+[[nodiscard]] Leave read_leave(MatchReader& reader);
 
 // GETs "{relay}/sessions" and prints every session with its participants and transfers, or
 // "no relay sessions". Errors: "relay sessions request failed", "relay sessions request was

@@ -7,13 +7,11 @@
 
 #include <json_records/record.hpp>
 
-#include "http/http_client.hpp"
+#include "commands/fetch_record.hpp"
+#include "commands/shared_options.hpp"
+#include "commands/signal_post.hpp"
 #include "files/payload_file.hpp"
 #include "records/relay_records.hpp"
-#include "commands/request_pattern.hpp"
-#include "commands/signal_commands.hpp"
-#include "commands/signal_errors.hpp"
-#include "commands/signal_post.hpp"
 
 namespace console {
 namespace {
@@ -25,6 +23,34 @@ Result<std::string> payload_text(std::string_view payload_option) {
 }
 
 }  // namespace
+
+std::vector<OptionDecl> declare_send_signal() {
+  return {relay_option(),
+          session_id_option(),
+          participant_id_option(),
+          text_option("kind"),
+          text_option("payload"),
+          text_option("to_participant_id", OptionNeed::kOptional),
+          token_option()};
+}
+
+SendSignal read_send_signal(MatchReader& reader) {
+  // Braced initialisation evaluates in order, so fields are read in declared order.
+  return SendSignal{reader.text("relay"),
+                    reader.text("session_id"),
+                    reader.text("participant_id"),
+                    reader.text("kind"),
+                    reader.text("payload"),
+                    reader.optional<std::string>("to_participant_id"),
+                    reader.text("token")};
+}
+
+Result<std::string> wrap_payload_file_error(Result<std::string> result, std::string_view path) {
+  if (result) return result;
+  // The message is built only for a failure.
+  return tl::unexpected(with_context(std::move(result.error()),
+                                     "failed to read signal payload file " + std::string(path)));
+}
 
 Result<jsonrec::Value> read_signal_payload(std::string_view payload_option) {
   Result<std::string> text = payload_text(payload_option);
@@ -44,7 +70,7 @@ Result<void> run_send_signal(HttpClient& client, const SendSignal& options) {
   const CreateSignalRequest request{options.participant_id, options.to_participant_id, options.kind,
                                     std::move(*payload), options.token};
   const RequestMessages messages{"relay signal request failed", "relay signal request was rejected",
-                                 "relay signal response was invalid"};
+                                 std::string(kSignalResponseInvalid)};
   return post_signal(client, options.relay, options.session_id, request, messages);
 }
 

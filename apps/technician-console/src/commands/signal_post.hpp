@@ -7,9 +7,12 @@
 #include "util/error.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
-#include "commands/request_pattern.hpp"
+#include "commands/fetch_record.hpp"
 
 namespace console {
+
+// What both the generic and the control signal posts say of a reply they cannot read.
+inline constexpr std::string_view kSignalResponseInvalid = "relay signal response was invalid";
 
 // "{relay}/sessions/{session_id}/signals" with the relay base's trailing '/' removed; the
 // session id goes in unchanged.

@@ -8,15 +8,35 @@
 #include <vector>
 
 #include "commands/base_url.hpp"
+#include "commands/shared_options.hpp"
 #include "util/output.hpp"
 #include "records/relay_records.hpp"
-#include "commands/request_pattern.hpp"
+#include "commands/fetch_record.hpp"
 
 namespace console {
 
 // The clock's own tick is the nanosecond, so its count is taken without any conversion that
 // could overflow.
 static_assert(std::is_same_v<std::chrono::system_clock::period, std::nano>);
+
+std::vector<OptionDecl> declare_request_transfer() {
+  return {relay_option(),
+          session_id_option(),
+          participant_id_option(),
+          role_option(),
+          token_option(),
+          text_option("file_name"),
+          text_option("direction"),
+          make_option("size_bytes", ValueType::kUnsigned64, OptionNeed::kRequired)};
+}
+
+RequestTransfer read_request_transfer(MatchReader& reader) {
+  // Braced initialisation evaluates in order, so fields are read in declared order.
+  return RequestTransfer{reader.text("relay"),          reader.text("session_id"),
+                         reader.text("participant_id"), reader.text("role"),
+                         reader.text("token"),          reader.text("file_name"),
+                         reader.text("direction"),      reader.required<std::uint64_t>("size_bytes")};
+}
 
 std::string transfer_id_at(std::chrono::system_clock::time_point now) {
   const auto ticks = now.time_since_epoch().count();

@@ -6,6 +6,7 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_style.hpp"
+#include "commands/command_table.hpp"
 
 namespace console {
 namespace {

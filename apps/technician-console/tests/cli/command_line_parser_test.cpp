@@ -8,6 +8,7 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_style.hpp"
+#include "commands/command_table.hpp"
 
 namespace console {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using testing::HasSubstr;
 using testing::StartsWith;
 
-ParseOutcome parse(const std::vector<std::string>& args) {
+ParseResult<CliMatches> parse(const std::vector<std::string>& args) {
   return parse_arguments(define_cli(), args);
 }
 
@@ -29,9 +30,9 @@ struct ExitCase {
 void expect_exits(const std::vector<ExitCase>& cases) {
   for (const ExitCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    const ParseOutcome outcome = parse(c.args);
-    const auto* exit = std::get_if<ParseExit>(&outcome);
-    ASSERT_NE(exit, nullptr) << "the parse succeeded";
+    const ParseResult<CliMatches> outcome = parse(c.args);
+    ASSERT_FALSE(outcome.has_value()) << "the parse succeeded";
+    const ParseExit* exit = &outcome.error();
     EXPECT_EQ(exit->stream, c.stream);
     EXPECT_EQ(exit->exit_status, c.exit_status);
     EXPECT_THAT(render(exit->text, false), HasSubstr(c.fragment));
@@ -202,9 +203,10 @@ TEST(CommandLineParser, ValuesThatFailTheirTypeNameOptionValueAndReason) {
 }
 
 TEST(CommandLineParser, MatchesHoldGivenValuesAndDefaultsButNoAbsentOptional) {
-  const ParseOutcome outcome = parse({"poll-signals", "--session-id", "s", "--participant-id=p"});
-  const auto* matches = std::get_if<CliMatches>(&outcome);
-  ASSERT_NE(matches, nullptr);
+  const ParseResult<CliMatches> outcome =
+      parse({"poll-signals", "--session-id", "s", "--participant-id=p"});
+  ASSERT_TRUE(outcome.has_value());
+  const CliMatches* matches = &*outcome;
   ASSERT_TRUE(matches->subcommand.has_value());
   const SubcommandMatches& sub = *matches->subcommand;
   EXPECT_EQ(sub.name, "poll-signals");
@@ -219,9 +221,9 @@ TEST(CommandLineParser, MatchesHoldGivenValuesAndDefaultsButNoAbsentOptional) {
 TEST(CommandLineParser, RootWithoutHelpSettingReportsMissingSubcommand) {
   CommandDecl root = define_cli();
   root.help_when_no_argument = false;
-  const ParseOutcome outcome = parse_arguments(root, {});
-  const auto* exit = std::get_if<ParseExit>(&outcome);
-  ASSERT_NE(exit, nullptr);
+  const ParseResult<CliMatches> outcome = parse_arguments(root, {});
+  ASSERT_FALSE(outcome.has_value());
+  const ParseExit* exit = &outcome.error();
   EXPECT_EQ(exit->exit_status, 2);
   EXPECT_THAT(render(exit->text, false),
               StartsWith("error: a subcommand is required but one was not provided\n"));

@@ -9,14 +9,13 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/cli_parse.hpp"
+#include "command_line.hpp"
 #include "support/command_run.hpp"
 #include "http/curl_http_client.hpp"
 #include "support/error_printing.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
 #include <test_support/scoped_environment.hpp>
-#include "commands/signal_commands.hpp"
 
 namespace console {
 namespace {
@@ -106,8 +105,8 @@ TEST(ControlSignals, EachSubcommandPostsItsKindAndPayloadToTheRecipient) {
 template <class Options>
 Options parsed(std::vector<std::string> args) {
   auto cli = parse_cli(args);
-  EXPECT_TRUE(std::holds_alternative<Cli>(cli));
-  return std::get<Options>(std::get<Cli>(cli).command);
+  EXPECT_TRUE(cli.has_value());
+  return cli ? std::get<Options>(cli->command) : Options{};
 }
 
 TEST(ControlSignals, ClickDefaultsToTheLeftButtonAndAnEmptyTextIsSent) {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/cli_parse.hpp"
+#include "command_line.hpp"
 #include "support/command_run.hpp"
 #include "http/curl_http_client.hpp"
 #include "support/error_printing.hpp"
@@ -16,7 +16,6 @@
 #include "support/recording_http_client.hpp"
 #include <test_support/scoped_environment.hpp>
 #include "support/scratch_files.hpp"
-#include "commands/signal_commands.hpp"
 
 namespace console {
 namespace {
@@ -96,10 +95,10 @@ TEST_F(SignalPoll, AfterTypedWithLeadingZerosIsSentInDecimal) {
   auto cli =
       parse_cli(std::vector<std::string>{"poll-signals", "--session-id", "s", "--participant-id",
                                          "p", "--after", "007", "--save-dir", frames().string()});
-  ASSERT_TRUE(std::holds_alternative<Cli>(cli));
+  ASSERT_TRUE(cli.has_value());
   RecordingHttpClient client({answer(200, poll_reply({}))});
   auto run = run_capturing(
-      [&] { return run_poll_signals(client, std::get<PollSignals>(std::get<Cli>(cli).command)); });
+      [&] { return run_poll_signals(client, std::get<PollSignals>(cli->command)); });
   ASSERT_TRUE(run.result);
   ASSERT_EQ(client.requests.size(), 1u);
   EXPECT_EQ(client.requests[0].url,

@@ -13,7 +13,6 @@
 #include "support/error_printing.hpp"
 #include "support/recording_http_client.hpp"
 #include "support/scratch_files.hpp"
-#include "commands/signal_commands.hpp"
 
 namespace console {
 namespace {

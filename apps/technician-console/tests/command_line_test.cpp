@@ -1,4 +1,4 @@
-#include "cli/cli_parse.hpp"
+#include "command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace console {
 namespace {
 
-constexpr const char* kRelay = "http://localhost:4100";
+constexpr const char* kDefaultRelay = "http://localhost:4100";
 
 struct CliCase {
   std::vector<std::string> args;
@@ -22,18 +22,19 @@ void expect_commands(const std::vector<CliCase>& cases) {
   for (const CliCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const auto parsed = parse_cli(c.args);
-    if (const auto* exit = std::get_if<ParseExit>(&parsed)) {
-      ADD_FAILURE() << "exit " << exit->exit_status << ": " << render(exit->text, false);
+    if (!parsed) {
+      ADD_FAILURE() << "exit " << parsed.error().exit_status << ": "
+                    << render(parsed.error().text, false);
       continue;
     }
-    EXPECT_EQ(std::get<Cli>(parsed).command.index(), c.expected.index());
-    EXPECT_TRUE(std::get<Cli>(parsed).command == c.expected);
+    EXPECT_EQ(parsed->command.index(), c.expected.index());
+    EXPECT_TRUE(parsed->command == c.expected);
   }
 }
 
 TEST(CliParse, OptionlessSubcommandsTakeTheirDefaults) {
   expect_commands({
-      {{"sessions"}, Sessions{kRelay}},
+      {{"sessions"}, Sessions{kDefaultRelay}},
       {{"overview"}, Overview{"http://localhost:4000/api", "seller-quintaro"}},
       {{"overview", "--seller-id", "s9", "--api=https://crm.example/api/"},
        Overview{"https://crm.example/api/", "s9"}},
@@ -45,15 +46,15 @@ TEST(CliParse, OptionlessSubcommandsTakeTheirDefaults) {
 TEST(CliParse, SessionCommandsReadOptionsInAnyOrderAndDefaultTheRole) {
   expect_commands({
       {{"join", "--session-id", "s", "--participant-id", "p", "--token", "t"},
-       Join{kRelay, "s", "p", "technician", "t"}},
+       Join{kDefaultRelay, "s", "p", "technician", "t"}},
       {{"join", "--token=t", "--role", "operator", "--participant-id=p", "--relay", "r",
         "--session-id", "s"},
        Join{"r", "s", "p", "operator", "t"}},
       {{"leave", "--session-id", "s", "--participant-id", "p", "--token="},
-       Leave{kRelay, "s", "p", "technician", ""}},
+       Leave{kDefaultRelay, "s", "p", "technician", ""}},
       {{"request-transfer", "--session-id", "s", "--participant-id", "p", "--token", "t",
         "--file-name", "a,b.log", "--direction", "upload", "--size-bytes", "18446744073709551615"},
-       RequestTransfer{kRelay, "s", "p", "technician", "t", "a,b.log", "upload",
+       RequestTransfer{kDefaultRelay, "s", "p", "technician", "t", "a,b.log", "upload",
                        18446744073709551615ULL}},
   });
 }
@@ -62,15 +63,15 @@ TEST(CliParse, SignalCommandsKeepOptionalFieldsAbsentWhenNotGiven) {
   expect_commands({
       {{"send-signal", "--session-id", "s", "--participant-id", "p", "--kind", "k", "--payload=-x",
         "--token", "t"},
-       SendSignal{kRelay, "s", "p", "k", "-x", std::nullopt, "t"}},
+       SendSignal{kDefaultRelay, "s", "p", "k", "-x", std::nullopt, "t"}},
       {{"send-signal", "--session-id", "s", "--participant-id", "p", "--kind", "", "--payload",
         "{}", "--to-participant-id", "d", "--token", "t"},
-       SendSignal{kRelay, "s", "p", "", "{}", "d", "t"}},
+       SendSignal{kDefaultRelay, "s", "p", "", "{}", "d", "t"}},
       {{"poll-signals", "--session-id", "s", "--participant-id", "p"},
-       PollSignals{kRelay, "s", "p", 0, std::nullopt}},
+       PollSignals{kDefaultRelay, "s", "p", 0, std::nullopt}},
       {{"poll-signals", "--session-id", "s", "--participant-id", "p", "--after", "+7", "--save-dir",
         "frames dir/"},
-       PollSignals{kRelay, "s", "p", 7, std::filesystem::path("frames dir/")}},
+       PollSignals{kDefaultRelay, "s", "p", 7, std::filesystem::path("frames dir/")}},
   });
 }
 
@@ -84,24 +85,24 @@ TEST(CliParse, ControlCommandsReadSignedCoordinatesAndDefaultTheButton) {
     return args;
   };
   expect_commands({
-      {command("request-frame", {}), RequestFrame{kRelay, "s", "p", "d", "t"}},
-      {command("mouse-move", {"--x=-5", "--y=+7"}), MouseMove{kRelay, "s", "p", "d", -5, 7, "t"}},
+      {command("request-frame", {}), RequestFrame{kDefaultRelay, "s", "p", "d", "t"}},
+      {command("mouse-move", {"--x=-5", "--y=+7"}), MouseMove{kDefaultRelay, "s", "p", "d", -5, 7, "t"}},
       {command("mouse-move", {"--x=-2147483648", "--y", "2147483647"}),
-       MouseMove{kRelay, "s", "p", "d", -2147483647 - 1, 2147483647, "t"}},
-      {command("mouse-click", {}), MouseClick{kRelay, "s", "p", "d", "left", "t"}},
+       MouseMove{kDefaultRelay, "s", "p", "d", -2147483647 - 1, 2147483647, "t"}},
+      {command("mouse-click", {}), MouseClick{kDefaultRelay, "s", "p", "d", "left", "t"}},
       {command("mouse-click", {"--button", "right"}),
-       MouseClick{kRelay, "s", "p", "d", "right", "t"}},
-      {command("key-text", {"--text", ""}), KeyText{kRelay, "s", "p", "d", "", "t"}},
+       MouseClick{kDefaultRelay, "s", "p", "d", "right", "t"}},
+      {command("key-text", {"--text", ""}), KeyText{kDefaultRelay, "s", "p", "d", "", "t"}},
       {command("key-text", {"--text=h\xC3\xA9llo, world"}),
-       KeyText{kRelay, "s", "p", "d", "h\xC3\xA9llo, world", "t"}},
-      {command("key-press", {"--key", "Enter"}), KeyPress{kRelay, "s", "p", "d", "Enter", "t"}},
+       KeyText{kDefaultRelay, "s", "p", "d", "h\xC3\xA9llo, world", "t"}},
+      {command("key-press", {"--key", "Enter"}), KeyPress{kDefaultRelay, "s", "p", "d", "Enter", "t"}},
   });
 }
 
 TEST(CliParse, ParserExitsPassThroughUnchanged) {
   const auto parsed = parse_cli(std::vector<std::string>{"join", "--session-id", "s"});
-  const auto* exit = std::get_if<ParseExit>(&parsed);
-  ASSERT_NE(exit, nullptr);
+  ASSERT_FALSE(parsed.has_value());
+  const ParseExit* exit = &parsed.error();
   EXPECT_EQ(exit->stream, OutputStream::kStderr);
   EXPECT_EQ(exit->exit_status, 2);
   EXPECT_EQ(render(exit->text, false),
@@ -112,34 +113,25 @@ TEST(CliParse, ParserExitsPassThroughUnchanged) {
             "For more information, try '--help'.\n");
 }
 
-TEST(CliParse, ConversionFailureIsReportedWithTheRootUsageAndStatusTwo) {
-  const ParseExit exit = report_cli_matches_error("the subcommand 'x' wasn't recognized");
-  EXPECT_EQ(exit.stream, OutputStream::kStderr);
-  EXPECT_EQ(exit.exit_status, 2);
-  EXPECT_EQ(render(exit.text, false),
-            "error: the subcommand 'x' wasn't recognized\n\nUsage: pelorin <COMMAND>\n\n"
-            "For more information, try '--help'.\n");
-}
-
 TEST(CliParse, CommandLineSkipsTheProgramNameAndRendersPlainOffTerminal) {
   const char* argv[] = {"/any/path/pelorin", "sessions", "--relay", "r"};
   const auto parsed = parse_command_line(4, argv);
-  ASSERT_TRUE(std::holds_alternative<Cli>(parsed));
-  EXPECT_EQ(std::get<Cli>(parsed).command, CliCommand{Sessions{"r"}});
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->command, CliCommand{Sessions{"r"}});
 
   // With NO_COLOR set no escape sequence appears, even when the tests run on a terminal.
-  const auto help = [] {
+  const char* help_argv[] = {"pelorin", "--help"};
+  const auto help = parse_command_line(2, help_argv);
+  ASSERT_FALSE(help.has_value());
+  const std::string text = [&] {
     const test_support::ScopedEnvironment no_color(
         test_support::ScopedEnvironment::Settings{{"NO_COLOR", "1"}});
-    const char* help_argv[] = {"pelorin", "--help"};
-    return parse_command_line(2, help_argv);
+    return exit_text(help.error());
   }();
-  const auto* exit = std::get_if<CliExit>(&help);
-  ASSERT_NE(exit, nullptr);
-  EXPECT_EQ(exit->stream, OutputStream::kStdout);
-  EXPECT_EQ(exit->exit_status, 0);
-  EXPECT_EQ(exit->text.find('\x1b'), std::string::npos);
-  EXPECT_EQ(exit->text.rfind("Tavrelle technician console CLI\n", 0), 0u);
+  EXPECT_EQ(help.error().stream, OutputStream::kStdout);
+  EXPECT_EQ(help.error().exit_status, 0);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_EQ(text.rfind("Tavrelle technician console CLI\n", 0), 0u);
 }
 
 }  // namespace
