@@ -86,7 +86,8 @@ TEST(CliParse, ControlCommandsReadSignedCoordinatesAndDefaultTheButton) {
   };
   expect_commands({
       {command("request-frame", {}), RequestFrame{kDefaultRelay, "s", "p", "d", "t"}},
-      {command("mouse-move", {"--x=-5", "--y=+7"}), MouseMove{kDefaultRelay, "s", "p", "d", -5, 7, "t"}},
+      {command("mouse-move", {"--x=-5", "--y=+7"}),
+       MouseMove{kDefaultRelay, "s", "p", "d", -5, 7, "t"}},
       {command("mouse-move", {"--x=-2147483648", "--y", "2147483647"}),
        MouseMove{kDefaultRelay, "s", "p", "d", -2147483647 - 1, 2147483647, "t"}},
       {command("mouse-click", {}), MouseClick{kDefaultRelay, "s", "p", "d", "left", "t"}},
@@ -95,7 +96,8 @@ TEST(CliParse, ControlCommandsReadSignedCoordinatesAndDefaultTheButton) {
       {command("key-text", {"--text", ""}), KeyText{kDefaultRelay, "s", "p", "d", "", "t"}},
       {command("key-text", {"--text=h\xC3\xA9llo, world"}),
        KeyText{kDefaultRelay, "s", "p", "d", "h\xC3\xA9llo, world", "t"}},
-      {command("key-press", {"--key", "Enter"}), KeyPress{kDefaultRelay, "s", "p", "d", "Enter", "t"}},
+      {command("key-press", {"--key", "Enter"}),
+       KeyPress{kDefaultRelay, "s", "p", "d", "Enter", "t"}},
   });
 }
 

@@ -145,7 +145,8 @@ ParseResult<CliMatches> parse_subcommand(const CommandDecl& root, const CommandD
   return CliMatches{std::move(parse.matches)};
 }
 
-ParseResult<CliMatches> parse_help_request(const CommandDecl& root, std::span<const std::string> rest) {
+ParseResult<CliMatches> parse_help_request(const CommandDecl& root,
+                                           std::span<const std::string> rest) {
   if (rest.empty() || is_help_flag(rest[0]) || rest[0] == "help") return help_exit(root_help(root));
   if (is_option_like(rest[0])) return error_exit(root, nullptr, unexpected_option(rest[0]));
   const CommandDecl* sub = find_subcommand(root, rest[0]);
@@ -168,7 +169,8 @@ ParseExit usage_exit(const CommandDecl& root, const CommandDecl* sub, std::strin
   return ParseExit{usage_error(root, sub, what), OutputStream::kStderr, kUsageExitStatus};
 }
 
-ParseResult<CliMatches> parse_arguments(const CommandDecl& root, std::span<const std::string> args) {
+ParseResult<CliMatches> parse_arguments(const CommandDecl& root,
+                                        std::span<const std::string> args) {
   if (args.empty()) return parse_no_argument(root);
   const std::string& first = args[0];
   if (is_help_flag(first)) return help_exit(root_help(root));

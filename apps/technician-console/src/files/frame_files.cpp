@@ -11,27 +11,14 @@
 #include <cstdint>
 #include <system_error>
 
+#include "util/fd_io.hpp"
+#include "util/os_error.hpp"
 #include "util/printable_text.hpp"
 
 namespace console {
 namespace {
 
-Error file_system_error(const std::error_code& code) {
-  return make_error(code.message() + " (os error " + std::to_string(code.value()) + ")");
-}
-
-// Writes all of `bytes` to `fd`; returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
-}
+Error file_system_error(const std::error_code& code) { return make_error(os_error_text(code)); }
 
 constexpr int kTemporaryNameAttempts = 16;
 

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
 
 #include <json_records/utf8.hpp>
+
+#include "util/fd_io.hpp"
+#include "util/os_error.hpp"
 
 namespace console {
 
@@ -15,15 +17,7 @@ Result<std::string> read_payload_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(make_error(os_error_text(errno)));
   std::string content;
-  char buffer[64 * 1024];
-  int read_error = 0;
-  while (true) {
-    ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) read_error = errno;
-    if (count <= 0) break;
-    content.append(buffer, static_cast<std::size_t>(count));
-  }
+  const int read_error = read_all(fd, content);
   ::close(fd);
   if (read_error != 0) return tl::unexpected(make_error(os_error_text(read_error)));
   if (!jsonrec::is_valid_utf8(content)) {

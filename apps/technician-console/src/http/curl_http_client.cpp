@@ -14,12 +14,16 @@
 #include <vector>
 
 #include "http/redirects.hpp"
+#include "util/os_error.hpp"
 #include "http/request_url.hpp"
 
 namespace console {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kTimedOut = "operation timed out";
+constexpr std::string_view kBodyError = "request or response body error";
 
 // What the callbacks learn during one request, across its redirects. A reply's head is final
 // once its blank line arrives and it is neither an interim 1xx nor a redirect to follow.
@@ -277,17 +281,17 @@ Result<HttpReply> CurlHttpClient::finish(const HttpRequest& request, CURLcode co
   }
   if (!transfer.head_done) {
     std::vector<std::string> reasons =
-        timed_out ? std::vector<std::string>{"operation timed out"}
-        : transfer.out_of_memory ? std::vector<std::string>{"out of memory"}
+        timed_out ? std::vector<std::string>{std::string(kTimedOut)}
+        : transfer.out_of_memory ? std::vector<std::string>{std::string(kOutOfMemory)}
                                  : failure_reasons(handle_, code, error_detail_);
     return tl::unexpected(send_error(request, std::move(reasons)));
   }
   Error body_error =
       transfer.out_of_memory
-          ? make_error("request or response body error", {"reply body does not fit in memory"})
-      : timed_out ? with_context(make_error("operation timed out"), "error decoding response body")
-                  : make_error("request or response body error",
-                               failure_reasons(handle_, code, error_detail_));
+          ? make_error(std::string(kBodyError), {"reply body does not fit in memory"})
+      : timed_out
+          ? with_context(make_error(std::string(kTimedOut)), std::string(kBodyDecodeFailed))
+          : make_error(std::string(kBodyError), failure_reasons(handle_, code, error_detail_));
   return HttpReply{request.url, transfer.status, tl::unexpected(std::move(body_error))};
 }
 

@@ -95,7 +95,7 @@ Result<void> check_status(const HttpReply& reply) {
 Result<std::string> read_body(HttpReply&& reply) { return std::move(reply.body); }
 
 Error body_decode_error(const jsonrec::ReadError& error) {
-  return make_error("error decoding response body", {error.display()});
+  return make_error(std::string(kBodyDecodeFailed), {error.display()});
 }
 
 }  // namespace console

@@ -3,12 +3,17 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include <json_records/read_error.hpp>
 
 #include "util/error.hpp"
 
 namespace console {
+
+// Texts that both the client seam and the libcurl client put into their errors.
+inline constexpr std::string_view kBodyDecodeFailed = "error decoding response body";
+inline constexpr std::string_view kOutOfMemory = "out of memory";
 
 enum class HttpMethod { get, post };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "http/http_client.hpp"
 #include "http/proxy_settings.hpp"
 
 namespace console {
@@ -11,7 +12,7 @@ namespace {
 
 // Sets `text` (absolute, or relative to what `handle` holds) without any escaping or decoding.
 Result<void> set_url_text(CURLU* handle, std::string_view text) {
-  if (handle == nullptr) return tl::unexpected(make_error("out of memory"));
+  if (handle == nullptr) return tl::unexpected(make_error(std::string(kOutOfMemory)));
   const std::string encoded = with_blanks_encoded(text);
   CURLUcode code = curl_url_set(handle, CURLUPART_URL, encoded.c_str(), 0);
   if (code != CURLUE_OK) return tl::unexpected(make_error(curl_url_strerror(code)));

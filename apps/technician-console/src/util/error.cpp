@@ -1,7 +1,6 @@
 // The console's failure value: a message over the chain of texts that caused it.
 #include "util/error.hpp"
 
-#include <cstring>
 #include <utility>
 
 namespace console {
@@ -16,11 +15,6 @@ Error with_context(Error inner, std::string message) {
   outer.causes.push_back(std::move(inner.message));
   for (std::string& cause : inner.causes) outer.causes.push_back(std::move(cause));
   return outer;
-}
-
-std::string os_error_text(int error_number) {
-  return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-         ")";
 }
 
 }  // namespace console

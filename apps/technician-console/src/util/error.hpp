@@ -31,7 +31,4 @@ template <class T>
   return result;
 }
 
-// The operating system's text for an errno value: "{strerror text} (os error {number})".
-[[nodiscard]] std::string os_error_text(int error_number);
-
 }  // namespace console

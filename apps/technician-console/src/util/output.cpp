@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "util/error.hpp"
+#include "util/os_error.hpp"
 
 namespace console {
 namespace {

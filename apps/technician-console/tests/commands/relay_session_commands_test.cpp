@@ -12,6 +12,7 @@
 #include "error_report.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
+#include "util/os_error.hpp"
 
 namespace console {
 namespace {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scratch_files.hpp"
+#include "util/os_error.hpp"
 
 namespace console {
 namespace {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_http_server.hpp"
+#include "util/os_error.hpp"
 #include <test_support/scoped_environment.hpp>
 
 namespace console {

@@ -1,7 +1,5 @@
 #include "util/error.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,11 +26,6 @@ TEST(Error, WithContextOnAResultPassesSuccessThroughUnchanged) {
       with_context(Result<void>(tl::unexpected(make_error("inner"))), "outer");
   ASSERT_FALSE(failure);
   EXPECT_EQ(failure.error(), make_error("outer", {"inner"}));
-}
-
-TEST(Error, OsErrorTextGivesTheSystemTextAndNumber) {
-  EXPECT_EQ(os_error_text(EPIPE), std::string(std::strerror(EPIPE)) + " (os error " +
-                                      std::to_string(EPIPE) + ")");
 }
 
 }  // namespace
