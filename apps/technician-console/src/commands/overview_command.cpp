@@ -74,7 +74,7 @@ void print_seller_overview(const SellerOverview& overview) {
 }
 
 Result<void> run_overview(HttpClient& client, const Overview& options) {
-  HttpRequest request{HttpMethod::get,
+  HttpRequest request{HttpMethod::kGet,
                       trim_base_url(options.api) + "/crm/seller/" + options.seller_id,
                       {}};
   const RequestMessages messages{"seller overview request failed", "seller overview was rejected",

@@ -104,7 +104,7 @@ Result<void> run_poll_signals(HttpClient& client, const PollSignals& options) {
   const RequestMessages messages{"relay signal poll failed", "relay signal poll was rejected",
                                  "relay signal poll payload was invalid"};
   Result<SignalPollResponse> poll =
-      fetch_record(client, HttpRequest{HttpMethod::get, poll_url(options), {}}, messages,
+      fetch_record(client, HttpRequest{HttpMethod::kGet, poll_url(options), {}}, messages,
                    &read_signal_poll_response);
   if (!poll) return tl::unexpected(std::move(poll.error()));
   // Settled on every decoded poll, frames or not, and before any line is printed.

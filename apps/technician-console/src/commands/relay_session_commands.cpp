@@ -64,7 +64,7 @@ void print_relay_sessions(const RelaySessionList& list) {
 }
 
 Result<void> run_sessions(HttpClient& client, const Sessions& options) {
-  HttpRequest request{HttpMethod::get, trim_base_url(options.relay) + "/sessions", {}};
+  HttpRequest request{HttpMethod::kGet, trim_base_url(options.relay) + "/sessions", {}};
   const RequestMessages messages{"relay sessions request failed",
                                  "relay sessions request was rejected",
                                  "relay sessions payload was invalid"};
@@ -80,7 +80,7 @@ Result<void> send_participant_action(HttpClient& client, std::string_view relay,
                                      std::string_view token, std::string_view action) {
   const JoinSessionRequest body{std::string(participant_id), std::string(role),
                                 std::string(token)};
-  HttpRequest request{HttpMethod::post, trim_base_url(relay), {}};
+  HttpRequest request{HttpMethod::kPost, trim_base_url(relay), {}};
   request.url.append("/sessions/").append(session_id).append("/").append(action);
   write_join_session_request(request.json_body, body);
 

@@ -22,7 +22,7 @@ std::string signal_body_text(const CreateSignalRequest& request) {
 
 Result<void> post_signal(HttpClient& client, std::string_view relay, std::string_view session_id,
                          const CreateSignalRequest& request, const RequestMessages& messages) {
-  const HttpRequest post{HttpMethod::post, signals_url(relay, session_id),
+  const HttpRequest post{HttpMethod::kPost, signals_url(relay, session_id),
                          signal_body_text(request)};
   Result<std::vector<RelaySignal>> signals =
       fetch_record(client, post, messages, &read_relay_signal_array);

@@ -53,7 +53,7 @@ Result<void> request_transfer_at(HttpClient& client, const RequestTransfer& opti
   const CreateTransferRequest body{transfer_id_at(now), options.participant_id, options.role,
                                    options.token,       options.file_name,      options.direction,
                                    options.size_bytes};
-  HttpRequest request{HttpMethod::post, trim_base_url(options.relay), {}};
+  HttpRequest request{HttpMethod::kPost, trim_base_url(options.relay), {}};
   request.url.append("/sessions/").append(options.session_id).append("/transfers");
   write_create_transfer_request(request.json_body, body);
 

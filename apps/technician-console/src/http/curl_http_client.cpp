@@ -244,7 +244,7 @@ CURLcode CurlHttpClient::perform_hop(CURLU* url, const HopRoute& route, HttpMeth
   curl_easy_setopt(handle_, CURLOPT_PROXY, route.proxy.c_str());
   curl_easy_setopt(handle_, CURLOPT_REQUEST_TARGET,
                    route.target ? route.target->c_str() : nullptr);
-  if (method == HttpMethod::post) {
+  if (method == HttpMethod::kPost) {
     headers.list = curl_slist_append(headers.list, "Content-Type: application/json");
     // No "Expect: 100-continue": a server that ignores it would stall large bodies.
     headers.list = curl_slist_append(headers.list, "Expect:");

@@ -15,10 +15,10 @@ namespace console {
 inline constexpr std::string_view kBodyDecodeFailed = "error decoding response body";
 inline constexpr std::string_view kOutOfMemory = "out of memory";
 
-enum class HttpMethod { get, post };
+enum class HttpMethod { kGet, kPost };
 
 struct HttpRequest {
-  HttpMethod method = HttpMethod::get;
+  HttpMethod method = HttpMethod::kGet;
   std::string url;        // handed to the client as typed; not escaped
   std::string json_body;  // sent with content type "application/json" on POST; unused on GET
 };
@@ -52,12 +52,12 @@ class HttpClient {
 };
 
 [[nodiscard]] inline Result<HttpReply> http_get(HttpClient& client, std::string url) {
-  return client.send(HttpRequest{HttpMethod::get, std::move(url), {}});
+  return client.send(HttpRequest{HttpMethod::kGet, std::move(url), {}});
 }
 
 [[nodiscard]] inline Result<HttpReply> http_post_json(HttpClient& client, std::string url,
                                                        std::string json_body) {
-  return client.send(HttpRequest{HttpMethod::post, std::move(url), std::move(json_body)});
+  return client.send(HttpRequest{HttpMethod::kPost, std::move(url), std::move(json_body)});
 }
 
 // The standard reason phrase of `status`, or "<unknown status code>".

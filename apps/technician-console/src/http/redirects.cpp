@@ -8,7 +8,7 @@ bool is_followed_redirect(long status) {
 }
 
 HttpMethod follow_up_method(long status, HttpMethod method) {
-  return status == 307 || status == 308 ? method : HttpMethod::get;
+  return status == 307 || status == 308 ? method : HttpMethod::kGet;
 }
 
 }  // namespace console

@@ -95,7 +95,7 @@ TEST(ControlSignals, EachSubcommandPostsItsKindAndPayloadToTheRecipient) {
     ASSERT_TRUE(run.result) << run.result.error().message;
     EXPECT_EQ(run.output, "signal_count=3\n");
     ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(client.requests[0].method, HttpMethod::kPost);
     EXPECT_EQ(client.requests[0].url, kSignalsUrl);
     EXPECT_EQ(client.requests[0].json_body, c.body);
   }
@@ -161,7 +161,7 @@ TEST(ControlSignals, RequestFrameSendsTheSystemClockInWholeSeconds) {
 TEST(ControlSignals, EachFailedStepNamesTheKindOrTheResponseAndPrintsNothing) {
   std::vector<console_test::RequestFailure> failures = console_test::common_request_failures();
   failures.push_back({"an object where the list is due", answer(200, R"({"signals":[]})"),
-                      console_test::FailedStep::payload, [](const std::string&) {
+                      console_test::FailedStep::kPayload, [](const std::string&) {
                         return std::vector<std::string>{
                             "error decoding response body",
                             "invalid type: map, expected a sequence at line 1 column 0"};

@@ -53,7 +53,7 @@ TEST(OverviewCommand, GetsTheSellerRouteBelowTheTrimmedApiBaseWithTheIdAsTyped) 
                                                                  R"("orders":[],"invoices":[])")));
     ASSERT_TRUE(run.result) << run.result.error().message;
     ASSERT_EQ(run.requests.size(), 1u);
-    EXPECT_EQ(run.requests[0].method, HttpMethod::get);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::kGet);
     EXPECT_EQ(run.requests[0].url, c.url);
     EXPECT_EQ(run.requests[0].json_body, "");
   }
@@ -108,7 +108,7 @@ TEST(OverviewCommand, EachFailedStepGivesItsMessageOverItsCauseAndPrintsNothing)
   std::vector<RequestFailure> failures = common_request_failures();
   failures.push_back({"reply without the seller",
                       answer(200, R"({"sessions":[],"quotes":[],"orders":[],"invoices":[]})"),
-                      FailedStep::payload, [](const std::string&) {
+                      FailedStep::kPayload, [](const std::string&) {
                         return std::vector<std::string>{
                             "error decoding response body",
                             "missing field `seller` at line 1 column 53"};

@@ -85,7 +85,7 @@ TEST_F(SignalPoll, GetsTheSignalsAfterTheGivenSequenceAndPrintsOnlyNextSequenceF
   ASSERT_TRUE(run.result) << run.result.error().message;
   EXPECT_EQ(run.output, "next_sequence=12\n");
   ASSERT_EQ(client.requests.size(), 1u);
-  EXPECT_EQ(client.requests[0].method, HttpMethod::get);
+  EXPECT_EQ(client.requests[0].method, HttpMethod::kGet);
   EXPECT_EQ(client.requests[0].url,
             "http://127.0.0.1:4100/sessions/sess 1/signals?participant_id=tech/1&after=5");
   EXPECT_TRUE(fs::is_directory(nested));
@@ -249,7 +249,7 @@ TEST_F(SignalPoll, SaveDirectoryThatCannotBeCreatedFailsBeforeAnyOutput) {
 TEST_F(SignalPoll, FailedPollHasItsOwnMessagesAndCreatesNoDirectory) {
   std::vector<console_test::RequestFailure> failures = console_test::common_request_failures();
   failures.push_back({"reply without next_sequence", answer(200, R"({"signals":[]})"),
-                      console_test::FailedStep::payload, [](const std::string&) {
+                      console_test::FailedStep::kPayload, [](const std::string&) {
                         return std::vector<std::string>{
                             "error decoding response body",
                             "missing field `next_sequence` at line 1 column 14"};

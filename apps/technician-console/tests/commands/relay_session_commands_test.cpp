@@ -51,7 +51,7 @@ TEST(SessionsCommand, GetsTheSessionsRouteBelowTheTrimmedRelayBase) {
     });
     ASSERT_TRUE(run.result) << run.result.error().message;
     ASSERT_EQ(run.requests.size(), 1u);
-    EXPECT_EQ(run.requests[0].method, HttpMethod::get);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::kGet);
     EXPECT_EQ(run.requests[0].url, c.url);
     EXPECT_EQ(run.requests[0].json_body, "");
   }
@@ -97,7 +97,7 @@ TEST(SessionsCommand, PrintsEachSessionWithItsParticipantsThenItsTransfers) {
 TEST(SessionsCommand, EachFailedStepGivesItsMessageOverItsCauseAndPrintsNothing) {
   std::vector<RequestFailure> failures = common_request_failures();
   failures.push_back({"a session without its device", answer(200, R"({"sessions":[{}]})"),
-                      FailedStep::payload, [](const std::string&) {
+                      FailedStep::kPayload, [](const std::string&) {
                         return std::vector<std::string>{
                             "error decoding response body",
                             "missing field `session_id` at line 1 column 15"};
@@ -139,7 +139,7 @@ TEST(ParticipantAction, PostsTheJoinBodyToTheActionRouteWithTheIdsAsTyped) {
     });
     ASSERT_TRUE(run.result) << run.result.error().message;
     ASSERT_EQ(run.requests.size(), 1u);
-    EXPECT_EQ(run.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::kPost);
     EXPECT_EQ(run.requests[0].url, c.url);
     EXPECT_EQ(run.requests[0].json_body, c.body);
   }
@@ -174,7 +174,7 @@ TEST(ParticipantAction, EachFailedStepGivesTheActionsMessageOverItsCause) {
     SCOPED_TRACE(action);
     std::vector<RequestFailure> failures = common_request_failures();
     failures.push_back({"the session list instead of a session", answer(200, kEmptyList),
-                        FailedStep::payload, [](const std::string&) {
+                        FailedStep::kPayload, [](const std::string&) {
                           return std::vector<std::string>{
                               "error decoding response body",
                               "missing field `session_id` at line 1 column 15"};

@@ -67,7 +67,7 @@ TEST(SendSignal, PayloadIsSentReencodedCompactWithSortedKeys) {
     ASSERT_TRUE(run.result) << run.result.error().message;
     EXPECT_EQ(run.output, "signal_count=1\n");
     ASSERT_EQ(client.requests.size(), 1u);
-    EXPECT_EQ(client.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(client.requests[0].method, HttpMethod::kPost);
     EXPECT_EQ(client.requests[0].url, kSendSignalsUrl);
     EXPECT_EQ(client.requests[0].json_body, body_with_payload(c.sent));
   }

@@ -100,7 +100,7 @@ TEST(RequestTransfer, PostsTheTransferBodyAndPrintsTheCountOfTheReturnedList) {
 
     ASSERT_TRUE(run.result) << run.result.error().message;
     ASSERT_EQ(run.requests.size(), 1u);
-    EXPECT_EQ(run.requests[0].method, HttpMethod::post);
+    EXPECT_EQ(run.requests[0].method, HttpMethod::kPost);
     EXPECT_EQ(run.requests[0].url, c.url);
     EXPECT_EQ(run.requests[0].json_body, c.body);
     EXPECT_EQ(run.output, c.out);
@@ -110,7 +110,7 @@ TEST(RequestTransfer, PostsTheTransferBodyAndPrintsTheCountOfTheReturnedList) {
 TEST(RequestTransfer, EachFailedStepGivesItsMessageOverItsCauseAndPrintsNothing) {
   std::vector<RequestFailure> failures = common_request_failures();
   failures.push_back({"one transfer instead of a list", answer(200, transfer_json("t")),
-                      FailedStep::payload, [](const std::string&) {
+                      FailedStep::kPayload, [](const std::string&) {
                         return std::vector<std::string>{
                             "error decoding response body",
                             "invalid type: map, expected a sequence at line 1 column 0"};

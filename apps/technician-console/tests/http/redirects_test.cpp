@@ -18,10 +18,10 @@ TEST(Redirects, ThreeHundredOneToThreeTurnAPostIntoAGetWhileSevenAndEightKeepIt)
     HttpMethod from;
     HttpMethod to;
   } cases[] = {
-      {301, HttpMethod::post, HttpMethod::get}, {302, HttpMethod::post, HttpMethod::get},
-      {303, HttpMethod::post, HttpMethod::get}, {307, HttpMethod::post, HttpMethod::post},
-      {308, HttpMethod::post, HttpMethod::post}, {303, HttpMethod::get, HttpMethod::get},
-      {307, HttpMethod::get, HttpMethod::get},
+      {301, HttpMethod::kPost, HttpMethod::kGet}, {302, HttpMethod::kPost, HttpMethod::kGet},
+      {303, HttpMethod::kPost, HttpMethod::kGet}, {307, HttpMethod::kPost, HttpMethod::kPost},
+      {308, HttpMethod::kPost, HttpMethod::kPost}, {303, HttpMethod::kGet, HttpMethod::kGet},
+      {307, HttpMethod::kGet, HttpMethod::kGet},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);

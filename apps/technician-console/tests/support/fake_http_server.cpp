@@ -85,7 +85,7 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
 }
 
 FakeResponse reply(int status, std::string body, HeaderList headers) {
-  return FakeResponse{FakeAction::reply, status, std::move(headers), std::move(body), 0};
+  return FakeResponse{FakeAction::kReply, status, std::move(headers), std::move(body), 0};
 }
 
 FakeResponse json_reply(int status, std::string body) {
@@ -98,27 +98,27 @@ FakeResponse redirect(std::string location, int status) {
 
 FakeResponse close_without_reply() {
   FakeResponse response;
-  response.action = FakeAction::close_without_reply;
+  response.action = FakeAction::kCloseWithoutReply;
   return response;
 }
 
 FakeResponse never_reply() {
   FakeResponse response;
-  response.action = FakeAction::never_reply;
+  response.action = FakeAction::kNeverReply;
   return response;
 }
 
 FakeResponse stall_body(int status, std::string sent_part, std::size_t declared_length) {
-  return FakeResponse{FakeAction::stall_body, status, {}, std::move(sent_part), declared_length};
+  return FakeResponse{FakeAction::kStallBody, status, {}, std::move(sent_part), declared_length};
 }
 
 FakeResponse cut_body(int status, std::string sent_part, std::size_t declared_length) {
-  return FakeResponse{FakeAction::cut_body, status, {}, std::move(sent_part), declared_length};
+  return FakeResponse{FakeAction::kCutBody, status, {}, std::move(sent_part), declared_length};
 }
 
 FakeResponse endless_body() {
   FakeResponse response;
-  response.action = FakeAction::endless_body;
+  response.action = FakeAction::kEndlessBody;
   response.declared_length = std::size_t{1} << 50;
   return response;
 }
@@ -244,20 +244,20 @@ void FakeHttpServer::serve_connection(int fd) {
   }
   FakeResponse response = next_response();
   switch (response.action) {
-    case FakeAction::reply:
+    case FakeAction::kReply:
       send_all(fd, response_head(response, response.body.size()) + response.body);
       return;
-    case FakeAction::close_without_reply:
+    case FakeAction::kCloseWithoutReply:
       return;
-    case FakeAction::never_reply:
+    case FakeAction::kNeverReply:
       wait_readable(fd);
       return;
-    case FakeAction::stall_body:
-    case FakeAction::cut_body:
+    case FakeAction::kStallBody:
+    case FakeAction::kCutBody:
       send_all(fd, response_head(response, response.declared_length) + response.body);
-      if (response.action == FakeAction::stall_body) wait_readable(fd);
+      if (response.action == FakeAction::kStallBody) wait_readable(fd);
       return;
-    case FakeAction::endless_body:
+    case FakeAction::kEndlessBody:
       send_all(fd, response_head(response, response.declared_length) + R"({"signals":[")");
       stream_endlessly(fd);
       return;

@@ -28,16 +28,16 @@ struct RecordedRequest {
 };
 
 enum class FakeAction {
-  reply,                // status, headers and the whole body
-  close_without_reply,  // read the request, then close the connection
-  never_reply,          // read the request, then hold the connection until stop or peer close
-  stall_body,           // send the head and `body` as the start of a longer one, then hold
-  cut_body,             // send the head and `body` as the start of a longer one, then close
-  endless_body,         // send the head and then bytes without end, until the peer goes or stop
+  kReply,              // status, headers and the whole body
+  kCloseWithoutReply,  // read the request, then close the connection
+  kNeverReply,         // read the request, then hold the connection until stop or peer close
+  kStallBody,          // send the head and `body` as the start of a longer one, then hold
+  kCutBody,            // send the head and `body` as the start of a longer one, then close
+  kEndlessBody,        // send the head and then bytes without end, until the peer goes or stop
 };
 
 struct FakeResponse {
-  FakeAction action = FakeAction::reply;
+  FakeAction action = FakeAction::kReply;
   int status = 200;
   HeaderList headers;  // besides Content-Length and Connection, which the server adds
   std::string body;

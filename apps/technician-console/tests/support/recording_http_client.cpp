@@ -46,25 +46,25 @@ std::vector<RequestFailure> common_request_failures() {
       {"connection refused",
        send_failure(make_error("error sending request for url (http://x/)",
                                {"client error (Connect)", "Connection refused (os error 111)"})),
-       FailedStep::send,
+       FailedStep::kSend,
        [](const std::string&) {
          return std::vector<std::string>{"error sending request for url (http://x/)",
                                          "client error (Connect)",
                                          "Connection refused (os error 111)"};
        }},
-      {"unusable url", send_failure(make_error("builder error")), FailedStep::send,
+      {"unusable url", send_failure(make_error("builder error")), FailedStep::kSend,
        [](const std::string&) { return std::vector<std::string>{"builder error"}; }},
-      {"status 401", answer_with_body_error(401, unread), FailedStep::status,
+      {"status 401", answer_with_body_error(401, unread), FailedStep::kStatus,
        [](const std::string& url) {
          return std::vector<std::string>{"HTTP status client error (401 Unauthorized) for url (" +
                                          url + ")"};
        }},
-      {"status 404", answer_with_body_error(404, unread), FailedStep::status,
+      {"status 404", answer_with_body_error(404, unread), FailedStep::kStatus,
        [](const std::string& url) {
          return std::vector<std::string>{"HTTP status client error (404 Not Found) for url (" +
                                          url + ")"};
        }},
-      {"status 500 with a record body", answer(500, "[]"), FailedStep::status,
+      {"status 500 with a record body", answer(500, "[]"), FailedStep::kStatus,
        [](const std::string& url) {
          return std::vector<std::string>{
              "HTTP status server error (500 Internal Server Error) for url (" + url + ")"};
@@ -72,16 +72,16 @@ std::vector<RequestFailure> common_request_failures() {
       {"body timed out",
        answer_with_body_error(200, make_error("error decoding response body",
                                               {"operation timed out"})),
-       FailedStep::payload,
+       FailedStep::kPayload,
        [](const std::string&) {
          return std::vector<std::string>{"error decoding response body", "operation timed out"};
        }},
-      {"empty body", answer(200, ""), FailedStep::payload,
+      {"empty body", answer(200, ""), FailedStep::kPayload,
        [](const std::string&) {
          return std::vector<std::string>{"error decoding response body",
                                          "EOF while parsing a value at line 1 column 0"};
        }},
-      {"truncated body", answer(200, "["), FailedStep::payload,
+      {"truncated body", answer(200, "["), FailedStep::kPayload,
        [](const std::string&) {
          return std::vector<std::string>{"error decoding response body",
                                          "EOF while parsing a list at line 1 column 1"};
@@ -91,11 +91,11 @@ std::vector<RequestFailure> common_request_failures() {
 
 const std::string& StepMessages::at(FailedStep step) const {
   switch (step) {
-    case FailedStep::send:
+    case FailedStep::kSend:
       return send_failed;
-    case FailedStep::status:
+    case FailedStep::kStatus:
       return rejected;
-    case FailedStep::payload:
+    case FailedStep::kPayload:
       break;
   }
   return payload_invalid;

@@ -34,7 +34,7 @@ console::Result<console::HttpReply> answer_with_body_error(long status, console:
 console::Result<console::HttpReply> send_failure(console::Error error);
 
 // Which of a subcommand's three messages a failure of its request is reported under.
-enum class FailedStep { send, status, payload };
+enum class FailedStep { kSend, kStatus, kPayload };
 
 // One way a request can fail: the scripted answer, the step it is reported at, and the causes
 // expected under the subcommand's message for a request to `url`.
