@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "error.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

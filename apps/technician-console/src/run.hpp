@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "cli.hpp"
-#include "error.hpp"
-#include "http_client.hpp"
+#include "commands/command_table.hpp"
+#include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console {
 
@@ -15,10 +15,6 @@ inline constexpr int kFailureExitStatus = 1;
 
 // Makes the run's one HTTP client; the real one is make_curl_http_client with the default limits.
 using HttpClientFactory = std::function<Result<std::unique_ptr<HttpClient>>()>;
-
-// Runs the handler of `command`'s subcommand, exactly one, with `client` and the command's
-// values, and returns its result unchanged.
-[[nodiscard]] Result<void> dispatch_command(HttpClient& client, const CliCommand& command);
 
 // Builds the client with `make_client`, dispatches `cli`'s command to it and releases it.
 // Errors: "failed to build pelorin HTTP client" over the factory's error, before any step of

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "binary_run.hpp"
+#include "support/binary_run.hpp"
 
 namespace {
 

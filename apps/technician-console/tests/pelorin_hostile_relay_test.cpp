@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "binary_run.hpp"
-#include "fake_http_server.hpp"
-#include "scratch_files.hpp"
+#include "support/binary_run.hpp"
+#include "support/fake_http_server.hpp"
+#include "support/scratch_files.hpp"
 #include <test_support/scoped_environment.hpp>
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "binary_run.hpp"
-#include "curl_http_client.hpp"
-#include "relay_binary.hpp"
-#include "scratch_files.hpp"
+#include "support/binary_run.hpp"
+#include "http/curl_http_client.hpp"
+#include "support/relay_binary.hpp"
+#include "support/scratch_files.hpp"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "binary_run.hpp"
-#include "fake_http_server.hpp"
+#include "support/binary_run.hpp"
+#include "support/fake_http_server.hpp"
 
 namespace {
 

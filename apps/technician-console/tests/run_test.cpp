@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "command_run.hpp"
-#include "recording_http_client.hpp"
+#include "support/command_run.hpp"
+#include "support/recording_http_client.hpp"
 
 namespace console {
 namespace {
@@ -32,29 +32,29 @@ struct DispatchCase {
 
 std::vector<DispatchCase> dispatch_cases() {
   return {
-      {"overview", Overview{"http://api/api", "seller-1"}, HttpMethod::get,
+      {"overview", Overview{"http://api/api", "seller-1"}, HttpMethod::kGet,
        "http://api/api/crm/seller/seller-1", "seller overview request failed"},
-      {"sessions", Sessions{kRunRelay}, HttpMethod::get, "http://relay/sessions",
+      {"sessions", Sessions{kRunRelay}, HttpMethod::kGet, "http://relay/sessions",
        "relay sessions request failed"},
-      {"join", Join{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
+      {"join", Join{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/join", "relay join request failed"},
-      {"leave", Leave{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::post,
+      {"leave", Leave{kRunRelay, "s1", "p1", "technician", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/leave", "relay leave request failed"},
       {"request-transfer", RequestTransfer{kRunRelay, "s1", "p1", "technician", "t", "f", "up", 1},
-       HttpMethod::post, "http://relay/sessions/s1/transfers", "relay transfer request failed"},
+       HttpMethod::kPost, "http://relay/sessions/s1/transfers", "relay transfer request failed"},
       {"send-signal", SendSignal{kRunRelay, "s1", "p1", "note", "{}", std::nullopt, "t"},
-       HttpMethod::post, "http://relay/sessions/s1/signals", "relay signal request failed"},
-      {"poll-signals", PollSignals{kRunRelay, "s1", "p1", 7, std::nullopt}, HttpMethod::get,
+       HttpMethod::kPost, "http://relay/sessions/s1/signals", "relay signal request failed"},
+      {"poll-signals", PollSignals{kRunRelay, "s1", "p1", 7, std::nullopt}, HttpMethod::kGet,
        "http://relay/sessions/s1/signals?participant_id=p1&after=7", "relay signal poll failed"},
-      {"request-frame", RequestFrame{kRunRelay, "s1", "p1", "p2", "t"}, HttpMethod::post,
+      {"request-frame", RequestFrame{kRunRelay, "s1", "p1", "p2", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/signals", "failed to send signal capture.request"},
-      {"mouse-move", MouseMove{kRunRelay, "s1", "p1", "p2", 1, 2, "t"}, HttpMethod::post,
+      {"mouse-move", MouseMove{kRunRelay, "s1", "p1", "p2", 1, 2, "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/signals", "failed to send signal control.mouse_move"},
-      {"mouse-click", MouseClick{kRunRelay, "s1", "p1", "p2", "left", "t"}, HttpMethod::post,
+      {"mouse-click", MouseClick{kRunRelay, "s1", "p1", "p2", "left", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/signals", "failed to send signal control.mouse_click"},
-      {"key-text", KeyText{kRunRelay, "s1", "p1", "p2", "abc", "t"}, HttpMethod::post,
+      {"key-text", KeyText{kRunRelay, "s1", "p1", "p2", "abc", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/signals", "failed to send signal control.key_text"},
-      {"key-press", KeyPress{kRunRelay, "s1", "p1", "p2", "Enter", "t"}, HttpMethod::post,
+      {"key-press", KeyPress{kRunRelay, "s1", "p1", "p2", "Enter", "t"}, HttpMethod::kPost,
        "http://relay/sessions/s1/signals", "failed to send signal control.key_press"},
   };
 }

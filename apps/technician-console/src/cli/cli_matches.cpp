@@ -1,0 +1,13 @@
+// Reading the typed values of one subcommand's matches back into its options record.
+#include "cli/cli_matches.hpp"
+
+namespace console {
+
+std::string MatchReader::text(std::string_view id) { return required<std::string>(id); }
+
+void MatchReader::note_missing(std::string_view id) {
+  if (error) return;
+  error = "the following required argument was not provided: " + std::string(id);
+}
+
+}  // namespace console

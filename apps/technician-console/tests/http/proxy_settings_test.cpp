@@ -1,0 +1,74 @@
+#include "http/proxy_settings.hpp"
+
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <test_support/scoped_environment.hpp>
+
+namespace console {
+namespace {
+
+using Settings = test_support::ScopedEnvironment::Settings;
+
+// Every proxy variable unset, then `settings`.
+Settings only(Settings settings) {
+  Settings all;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                           "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
+    all.emplace_back(name, std::nullopt);
+  }
+  all.insert(all.end(), settings.begin(), settings.end());
+  return all;
+}
+
+TEST(ProxySettings, PicksTheVariableOfTheSchemeThenTheGeneralOne) {
+  const struct {
+    Settings settings;
+    const char* scheme;
+    std::string proxy;
+  } cases[] = {
+      {{}, "http", ""},
+      {{{"http_proxy", "http://p1:8080"}}, "http", "http://p1:8080"},
+      {{{"HTTP_PROXY", "http://upper:1"}}, "http", ""},
+      {{{"http_proxy", "http://p1:8080"}}, "https", ""},
+      {{{"HTTPS_PROXY", "http://p2:1"}}, "https", "http://p2:1"},
+      {{{"https_proxy", "http://p3:1"}, {"HTTPS_PROXY", "http://p2:1"}}, "https", "http://p3:1"},
+      {{{"http_proxy", ""}, {"ALL_PROXY", "socks5://p4:1"}}, "http", "socks5://p4:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy + " for " + c.scheme);
+    const test_support::ScopedEnvironment environment(only(c.settings));
+    EXPECT_EQ(proxy_for(c.scheme, "relay.example"), c.proxy);
+  }
+}
+
+TEST(ProxySettings, NoProxyExemptsNamedHostsTheirSubdomainsAndNetworks) {
+  const struct {
+    const char* no_proxy;
+    const char* host;
+    bool exempt;
+  } cases[] = {
+      {"*", "anything.example", true},
+      {"relay.example", "relay.example", true},
+      {"relay.example", "RELAY.Example", true},
+      {".example", "relay.example", true},
+      {"example", "a.b.example", true},
+      {"example", "badexample", false},
+      {"other, relay.example", "relay.example", true},
+      {"10.0.0.0/8", "10.1.2.3", true},
+      {"10.0.0.0/8", "11.1.2.3", false},
+      {"::1", "[::1]", true},
+      {"", "relay.example", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.no_proxy) + " / " + c.host);
+    const test_support::ScopedEnvironment environment(
+        only({{"http_proxy", "http://proxy:3128"}, {"NO_PROXY", c.no_proxy}}));
+    EXPECT_EQ(proxy_for("http", c.host), c.exempt ? "" : "http://proxy:3128");
+  }
+}
+
+}  // namespace
+}  // namespace console

@@ -1,0 +1,38 @@
+#include "util/printable_text.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace console {
+namespace {
+
+TEST(PrintableText, EscapesLineBreaksTerminalControlsAndC1ButKeepsEverythingElse) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"plain-id_1", "plain-id_1"},
+      {"tab\there \"quoted\" back\\slash", "tab\there \"quoted\" back\\slash"},
+      {"josé ünï 日本 😀", "josé ünï 日本 😀"},
+      {"a\nsignal=forged", "a\\nsignal=forged"},
+      {"cr\rlf\n", "cr\\rlf\\n"},
+      {"bs\bff\f", "bs\\bff\\f"},
+      {"\x1b[31mred", "\\u001b[31mred"},
+      {std::string("nul\0end", 7), "nul\\u0000end"},
+      {"\x01\x1f", "\\u0001\\u001f"},
+      {"del\x7f", "del\\u007f"},
+      {"c1\xc2\x80\xc2\x9b\xc2\x9f", "c1\\u0080\\u009b\\u009f"},
+      {"nbsp\xc2\xa0 stays", "nbsp\xc2\xa0 stays"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    EXPECT_EQ(printable(c.text), c.printed);
+    EXPECT_EQ(has_control_character(c.text), c.text != c.printed || c.text.find('\t') != std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace console
