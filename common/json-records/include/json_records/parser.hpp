@@ -24,6 +24,10 @@ struct RecordShape {
   std::vector<bool> optional;  // string-or-null fields may be missing in the object form
 };
 
+namespace detail {
+struct Number;
+}  // namespace detail
+
 class Parser;
 // Reads the value of field `index` into `record`; `context` is the caller's record description.
 using FieldReader = bool (*)(Parser&, const void* context, void* record, std::size_t index);
@@ -56,8 +60,6 @@ class Parser {
   ReadError error() const;
 
  private:
-  struct Number;
-
   // Errors. The point is a byte offset: "at" a character means just after it.
   bool fail(std::string message, std::size_t point);
   bool fail_at_char(std::string message) { return fail(std::move(message), pos_ + 1); }
@@ -75,7 +77,7 @@ class Parser {
   bool skip_string();                   // at the opening quote; no surrogate or UTF-8 checks
   bool parse_escape(std::string* out);  // after the backslash; out == nullptr: skipping
   bool parse_hex4(std::uint16_t& out);
-  bool parse_number(Number& out);
+  bool parse_number(detail::Number& out);
   bool skip_value();  // an undeclared key's value: well-formed, nesting not limited
   // At a member's start (first: right after the '{'): more is false at the closing '}', left
   // unread; true with the position at the key's opening quote.
