@@ -58,6 +58,18 @@ bool is_unreadable_body(const beast::error_code& ec) {
   return ec.category() == http::make_error_code(http::error::partial_message).category();
 }
 
+// A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
+// and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
+// for the moved deadline, so moving a deadline later or lifting it costs nothing; only a
+// deadline earlier than the running wait restarts it.
+struct Deadline {
+  explicit Deadline(const tcp::socket::executor_type& executor) : timer(executor) {}
+
+  asio::steady_timer timer;
+  asio::steady_timer::time_point due = asio::steady_timer::time_point::max();
+  bool waiting = false;  // a wait of ours is on the timer
+};
+
 // All members are touched only on the connection's strand, which is the socket's executor.
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
@@ -89,8 +101,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void write_reply(ReplyFraming framing, HttpReply reply);
   void write_some();
   void on_write(beast::error_code ec);
-  void arm(asio::steady_timer& deadline, std::chrono::milliseconds after);
-  static void disarm(asio::steady_timer& deadline);
+  void arm(Deadline& deadline, std::chrono::milliseconds after);
+  void wait_for(Deadline& deadline);
+  static void disarm(Deadline& deadline);
   void linger_close();
   void linger_read();
   void close();
@@ -98,15 +111,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   tcp::socket socket_;
   ConnectionContext context_;
   // Head and body reading, and the linger; never armed while a request of ours is queued.
-  asio::steady_timer read_deadline_;
+  Deadline read_deadline_;
   // Progress of the reply (or interim reply) being written.
-  asio::steady_timer write_deadline_;
+  Deadline write_deadline_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> head_parser_;
   std::optional<http::request_parser<http::string_body>> body_parser_;
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
   std::optional<http::response<http::string_body>> response_;
   std::optional<http::response_serializer<http::string_body>> serializer_;
+  ReplyFraming framing_;  // of the request handed over; read when its reply comes back
   bool head_only_reply_ = false;
   bool reply_closes_ = false;       // the reply being written ends the connection
   bool reply_pending_ = false;      // our request is queued, handled or its reply being written
@@ -246,11 +260,13 @@ void HttpConnection::on_discard(beast::error_code ec) {
 void HttpConnection::hand_over(HttpRequest request, ReplyFraming framing) {
   disarm(read_deadline_);
   reply_pending_ = true;
-  request.respond = [self = shared_from_this(), framing](HttpReply reply) {
-    asio::post(self->socket_.get_executor(),
-               [self, framing, reply = std::move(reply)]() mutable {
-                 self->write_reply(framing, std::move(reply));
-               });
+  framing_ = framing;
+  // Holding only the connection keeps the operation within std::function's own storage: no
+  // allocation per request. The framing waits in the connection, untouched until the reply.
+  request.respond = [self = shared_from_this()](HttpReply reply) {
+    asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
+      self->write_reply(self->framing_, std::move(reply));
+    });
   };
   context_.queue.push(std::move(request));
 }
@@ -302,17 +318,30 @@ void HttpConnection::on_write(beast::error_code ec) {
   await_next_head();
 }
 
-void HttpConnection::arm(asio::steady_timer& deadline, std::chrono::milliseconds after) {
-  deadline.expires_after(after);
-  deadline.async_wait([self = shared_from_this(), &deadline](beast::error_code ec) {
-    // A deadline moved or lifted just after it passed still finds its wait queued.
-    if (ec || deadline.expiry() > asio::steady_timer::clock_type::now()) return;
+void HttpConnection::arm(Deadline& deadline, std::chrono::milliseconds after) {
+  deadline.due = asio::steady_timer::clock_type::now() + after;
+  if (deadline.waiting && deadline.timer.expiry() <= deadline.due) return;
+  wait_for(deadline);
+}
+
+void HttpConnection::wait_for(Deadline& deadline) {
+  deadline.waiting = true;
+  // Cancels a later wait; its handler then sees the abort and leaves the deadline alone.
+  deadline.timer.expires_at(deadline.due);
+  deadline.timer.async_wait([self = shared_from_this(), &deadline](beast::error_code ec) {
+    if (ec) return;
+    // A deadline moved or lifted after the wait began, or just after it passed.
+    if (deadline.due == asio::steady_timer::time_point::max()) {
+      deadline.waiting = false;
+      return;
+    }
+    if (deadline.due > asio::steady_timer::clock_type::now()) return self->wait_for(deadline);
     self->close();
   });
 }
 
-void HttpConnection::disarm(asio::steady_timer& deadline) {
-  deadline.expires_at(asio::steady_timer::time_point::max());
+void HttpConnection::disarm(Deadline& deadline) {
+  deadline.due = asio::steady_timer::time_point::max();
 }
 
 void HttpConnection::linger_close() {
@@ -337,8 +366,12 @@ void HttpConnection::linger_read() {
 }
 
 void HttpConnection::close() {
-  disarm(read_deadline_);
-  disarm(write_deadline_);
+  // The waits end now rather than at their old expiry: each holds the connection alive.
+  for (Deadline* deadline : {&read_deadline_, &write_deadline_}) {
+    disarm(*deadline);
+    deadline->waiting = false;
+    deadline->timer.cancel();
+  }
   beast::error_code ignored;
   socket_.close(ignored);
 }

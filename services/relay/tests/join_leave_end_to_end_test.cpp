@@ -1,6 +1,7 @@
 // Join and leave through the real relay binary, with a fake platform receiving its callbacks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -150,6 +151,40 @@ TEST_F(JoinLeaveEndToEnd, CallbacksFollowTheConnectedCountAndCarryTheBodysRole) 
   }
   const RelayExit ended = relay->process.kill_and_collect();
   EXPECT_EQ(ended.stderr_text, "");
+}
+
+TEST_F(JoinLeaveEndToEnd, HealthCheckSentDuringAJoinsCallbackIsAnsweredAfterTheJoin) {
+  const std::string connect_target =
+      "/api/remote/sessions/" + std::string(kSession) + "/participants/connect";
+  platform_.set_response(connect_target, respond_after(std::chrono::milliseconds(1500)));
+  auto relay = start_relay();
+  ASSERT_TRUE(relay);
+  create_session(relay->port);
+  auto joining = HttpTestConnection::open(relay->port);
+  auto checking = HttpTestConnection::open(relay->port);
+  ASSERT_TRUE(joining && checking);
+  const Step join = callback_steps()[0];
+  ASSERT_TRUE(joining->send(format_request(
+      "POST", "/sessions/" + std::string(kSession) + "/join",
+      join_body(join.participant_id, join.role,
+                grant_for(kSecret, kSession, join.participant_id, join.role)))));
+  // The callback has arrived: the join is complete and its handler waits on the platform.
+  ASSERT_TRUE(platform_.wait_for_requests(1, std::chrono::seconds(10)));
+  ASSERT_EQ(platform_.requests()[0].target, connect_target);
+  ASSERT_TRUE(checking->send(format_request("GET", "/healthz")));
+
+  const auto health = checking->read_response();
+  ASSERT_TRUE(health) << health.error();
+  EXPECT_EQ(health->status, 200) << health->body;
+  EXPECT_NE(health->body.find(R"("service": "imbrix")"), std::string::npos) << health->body;
+  // The join's reply went out before the health check's: it is already here, where a health
+  // check answered out of turn would have come a whole callback delay before it.
+  const auto joined = joining->read_response(false, std::chrono::milliseconds(500));
+  ASSERT_TRUE(joined) << joined.error();
+  EXPECT_EQ(joined->status, 200) << joined->body;
+  EXPECT_EQ(replied_participant_states(joined->body), join.states);
+  // The recording callback follows the connect one within the same join.
+  EXPECT_EQ(platform_.requests().size(), 2u);
 }
 
 TEST_F(JoinLeaveEndToEnd, CallbacksOffGiveTheSameRepliesAndSendNothing) {
