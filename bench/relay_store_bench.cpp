@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "routes/session_route_handlers.hpp"
 #include "routes/session_routes.hpp"
+#include "routes/signal_routes.hpp"
 #include "server/http_request.hpp"
 #include "sessions/api_records.hpp"
 #include "sessions/session_store.hpp"

@@ -16,7 +16,6 @@
 #include "routes/record_replies.hpp"
 #include "routes/replies.hpp"
 #include "routes/request_body.hpp"
-#include "routes/session_route_handlers.hpp"
 #include "sessions/session_store.hpp"
 
 namespace relay {

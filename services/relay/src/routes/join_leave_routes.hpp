@@ -6,7 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "callbacks/callback_config.hpp"
+#include "server/http_request.hpp"
 #include "sessions/api_records.hpp"
+#include "sessions/session_store.hpp"
 
 namespace relay {
 
@@ -29,5 +32,13 @@ void mark_joined(std::vector<RelayParticipant>& participants, std::string_view p
 // and joined_at. False, with nothing changed, when there is no such entry.
 [[nodiscard]] bool mark_left(std::vector<RelayParticipant>& participants,
                              std::string_view participant_id);
+
+// POST /sessions/{id}/join and /leave. The router cuts `session_id` from the path (not decoded;
+// possibly empty); the view points into request.target. `callbacks` is nullptr when callbacks
+// are off. Each answers the request exactly once.
+void handle_join(HttpRequest& request, SessionStore& store, const CallbackConfig* callbacks,
+                 std::string_view session_id);
+void handle_leave(HttpRequest& request, SessionStore& store, const CallbackConfig* callbacks,
+                  std::string_view session_id);
 
 }  // namespace relay

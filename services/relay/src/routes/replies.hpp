@@ -1,4 +1,4 @@
-// The relay's replies: one JSON value in the pretty layout, and the error body.
+// The routes' replies: one JSON value in the pretty layout, or the error body of a refusal.
 #pragma once
 
 #include <cstdint>
@@ -7,14 +7,10 @@
 
 #include <json_records/record.hpp>
 
+#include "server/error_reply.hpp"
 #include "server/http_request.hpp"
 
 namespace relay {
-
-inline constexpr std::uint16_t kStatusOk = 200;
-inline constexpr std::uint16_t kStatusBadRequest = 400;
-inline constexpr std::uint16_t kStatusUnauthorized = 401;
-inline constexpr std::uint16_t kStatusNotFound = 404;
 
 // Answers `request` with `status` and `json_text` as the body. A reply that cannot be written
 // is dropped; nothing is undone.
@@ -26,10 +22,6 @@ template <class T>
 void respond_ok(HttpRequest& request, const T& value) {
   respond_json_text(request, kStatusOk, jsonrec::to_json_text(value, jsonrec::Layout::pretty));
 }
-
-// The error body, pretty: {"error": message, "ok": false, "timestamp": timestamp}, keys in that
-// (sorted) order.
-std::string error_body(std::string_view message, std::string_view timestamp);
 
 // Answers `request` with `status` (400, 401 or 404) and the error body for `message` at the
 // current time.

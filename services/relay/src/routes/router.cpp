@@ -4,9 +4,11 @@
 #include <array>
 
 #include "routes/fixed_routes.hpp"
+#include "routes/join_leave_routes.hpp"
 #include "routes/replies.hpp"
-#include "routes/session_route_handlers.hpp"
 #include "routes/session_routes.hpp"
+#include "routes/signal_routes.hpp"
+#include "routes/transfer_routes.hpp"
 
 namespace relay {
 

@@ -1,5 +1,5 @@
 // The signal routes: post a signal into a session's stream, and poll the stream.
-#include "routes/session_route_handlers.hpp"
+#include "routes/signal_routes.hpp"
 
 #include <string>
 #include <utility>

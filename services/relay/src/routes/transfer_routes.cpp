@@ -1,6 +1,6 @@
 // The transfer routes: list a session's file-transfer requests and record a new one. A transfer
 // is only recorded; no file content passes through the relay.
-#include "routes/session_route_handlers.hpp"
+#include "routes/transfer_routes.hpp"
 
 #include <utility>
 #include <vector>

@@ -16,8 +16,8 @@
 #include <boost/beast/http.hpp>
 
 #include "process/timestamp.hpp"
-#include "routes/replies.hpp"
 #include "server/discarded_body.hpp"
+#include "server/error_reply.hpp"
 #include "server/request_head_check.hpp"
 
 namespace relay {

@@ -20,7 +20,6 @@
 #include "support/request_capture.hpp"
 #include <test_support/scoped_environment.hpp>
 #include "process/timestamp.hpp"
-#include "routes/session_route_handlers.hpp"
 #include "sessions/session_store.hpp"
 #include "support/session_store_setup.hpp"
 

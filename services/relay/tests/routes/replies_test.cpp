@@ -10,25 +10,6 @@
 namespace relay {
 namespace {
 
-TEST(Replies, ErrorBodyHasItsThreeKeysInSortedOrderPretty) {
-  EXPECT_EQ(error_body("session not found", "1700000000"),
-            "{\n"
-            "  \"error\": \"session not found\",\n"
-            "  \"ok\": false,\n"
-            "  \"timestamp\": \"1700000000\"\n"
-            "}");
-}
-
-TEST(Replies, ErrorMessageIsWrittenAsAJsonString) {
-  EXPECT_EQ(error_body("invalid json body: expected `,` or `}` \"x\"\\ at line 2 column 1", "1"),
-            "{\n"
-            "  \"error\": \"invalid json body: expected `,` or `}` \\\"x\\\"\\\\ at line 2 column "
-            "1\",\n"
-            "  \"ok\": false,\n"
-            "  \"timestamp\": \"1\"\n"
-            "}");
-}
-
 TEST(Replies, RespondErrorWritesTheStatusAndTheCurrentTime) {
   const ReplyCapture capture;
   HttpRequest request = capture.request("POST", "/sessions/s/leave");

@@ -15,7 +15,7 @@
 #include "support/request_capture.hpp"
 #include <test_support/scoped_environment.hpp>
 #include "process/timestamp.hpp"
-#include "routes/session_route_handlers.hpp"
+#include "routes/signal_routes.hpp"
 #include "sessions/signal_stream.hpp"
 #include "support/session_store_setup.hpp"
 

@@ -12,7 +12,7 @@
 #include "support/request_capture.hpp"
 #include <test_support/scoped_environment.hpp>
 #include "process/timestamp.hpp"
-#include "routes/session_route_handlers.hpp"
+#include "routes/transfer_routes.hpp"
 #include "support/session_store_setup.hpp"
 
 namespace relay {
