@@ -6,14 +6,14 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include <json_records/utf8.hpp>
 #include <tl/expected.hpp>
 
 #include "process/fatal.hpp"
-#include "process/os_error.hpp"
+#include "process/os_io.hpp"
 #include "process/utf8.hpp"
 
 namespace relay {
@@ -25,21 +25,10 @@ namespace {
 tl::expected<std::string, std::string> read_whole_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return tl::unexpected(os_error_text(errno));
-  std::string content;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return tl::unexpected(os_error_text(error));
-    }
-    if (got == 0) break;
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  auto content = read_all(fd);
   ::close(fd);
-  return content;
+  if (!content) return tl::unexpected(os_error_text(content.error()));
+  return std::move(*content);
 }
 
 }  // namespace
@@ -57,7 +46,7 @@ std::optional<std::string> config_value(std::string_view name) {
   if (const auto path = environment_value(file_name)) {
     auto content = read_whole_file(*path);
     if (content && !jsonrec::is_valid_utf8(*content)) {
-      content = tl::unexpected(std::string("stream did not contain valid UTF-8"));
+      content = tl::unexpected(std::string(kNotUtf8Stream));
     }
     if (!content) {
       fatal("failed to read " + file_name + " from " + *path + ": " + content.error());

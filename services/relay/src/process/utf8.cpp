@@ -1,4 +1,4 @@
-// Trimming Unicode white space from UTF-8 text.
+// UTF-8 text as the relay reads it: trimming its Unicode white space.
 #include "process/utf8.hpp"
 
 #include <array>

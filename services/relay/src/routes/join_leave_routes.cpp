@@ -22,7 +22,6 @@ namespace relay {
 
 namespace {
 
-constexpr std::string_view kSessionNotFound = "session not found";
 constexpr std::string_view kParticipantNotFound = "participant not found";
 
 bool is_connected(const RelayParticipant& participant) {

@@ -12,6 +12,9 @@
 
 namespace relay {
 
+// The 404 message of every route on one session whose id names no session.
+inline constexpr std::string_view kSessionNotFound = "session not found";
+
 // Answers `request` with `status` and `json_text` as the body. A reply that cannot be written
 // is dropped; nothing is undone.
 void respond_json_text(HttpRequest& request, std::uint16_t status, std::string json_text);

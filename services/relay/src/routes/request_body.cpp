@@ -3,6 +3,8 @@
 
 #include <json_records/utf8.hpp>
 
+#include "process/utf8.hpp"
+
 namespace relay {
 
 namespace {
@@ -16,7 +18,7 @@ tl::expected<std::string_view, std::string> request_body_text(const HttpRequest&
     return tl::unexpected(std::string(kUnreadableBody) + *request.body_error);
   }
   if (!jsonrec::is_valid_utf8(request.body)) {
-    return tl::unexpected(std::string(kUnreadableBody) + "stream did not contain valid UTF-8");
+    return tl::unexpected(std::string(kUnreadableBody) + std::string(kNotUtf8Stream));
   }
   return std::string_view(request.body);
 }

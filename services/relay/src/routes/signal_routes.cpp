@@ -46,7 +46,7 @@ void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_v
   if (!allowed) return respond_error(request, kStatusUnauthorized, allowed.error());
   auto lock = lock_session_store(store);
   RelaySession* session = lock.find(session_id);
-  if (!session) return respond_error(request, kStatusNotFound, "session not found");
+  if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
   append_signal(*session, signal_from_body(std::move(*body)));
   // Written under the lock straight from the stream: the reply text is the copy.
   respond_signal_list(request, session->signals);
@@ -60,7 +60,7 @@ void handle_poll_signals(HttpRequest& request, SessionStore& store, std::string_
   {
     auto lock = lock_session_store(store);
     const RelaySession* session = lock.find(session_id);
-    if (!session) return respond_error(request, kStatusNotFound, "session not found");
+    if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     const auto selected = signals_after(session->signals, poll.after, [&](const StoredSignal& s) {
       return passes_poll_filter(s, poll.participant);
     });

@@ -36,7 +36,7 @@ void handle_list_transfers(HttpRequest& request, SessionStore& store,
   {
     auto lock = lock_session_store(store);
     const RelaySession* session = lock.find(session_id);
-    if (!session) return respond_error(request, kStatusNotFound, "session not found");
+    if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     transfers = session->transfers;
   }
   respond_transfer_list(request, transfers);
@@ -52,7 +52,7 @@ void handle_create_transfer(HttpRequest& request, SessionStore& store,
   {
     auto lock = lock_session_store(store);
     RelaySession* session = lock.find(session_id);
-    if (!session) return respond_error(request, kStatusNotFound, "session not found");
+    if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     const auto claims = verify_grant(body->token, session_id, body->participant_id, body->role);
     if (!claims) return respond_error(request, kStatusUnauthorized, claims.error());
     const auto allowed = require_capability(claims->capabilities, "file-transfer");

@@ -13,7 +13,7 @@
 #include <boost/asio/socket_base.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "process/os_error.hpp"
+#include "process/os_io.hpp"
 #include "server/bind_address.hpp"
 #include "server/http_listener.hpp"
 #include "server/request_queue.hpp"
