@@ -197,7 +197,7 @@ tl::expected<HopReply, std::string> send_hop(CURL* easy, char* error_text, const
                                              std::chrono::milliseconds timeout) {
   auto parsed = parse_url(hop.url);
   if (!parsed) return tl::unexpected(std::move(parsed.error()));
-  const bool with_body = hop.method == HopMethod::post_with_body;
+  const bool with_body = hop.method == HopMethod::kPostWithBody;
   HeaderList headers = request_headers(payload.secret, with_body);
   if (!headers) return tl::unexpected(std::string("out of memory building headers"));
 
@@ -239,7 +239,7 @@ tl::expected<void, std::string> CallbackClient::post_json(const std::string& url
   const auto trusted = url_origin(secret_base_url);
   const auto deadline = std::chrono::steady_clock::now() + handle_->total_timeout;
 
-  Hop hop{url, HopMethod::post_with_body, 0};
+  Hop hop{url, HopMethod::kPostWithBody, 0};
   for (;;) {
     const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

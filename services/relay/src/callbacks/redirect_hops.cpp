@@ -80,7 +80,7 @@ tl::expected<std::optional<Hop>, std::string> next_hop(
                           " url refused");
   }
   const bool becomes_get = status == 301 || status == 302 || status == 303;
-  return std::optional<Hop>(Hop{*url, becomes_get ? HopMethod::get_without_body : hop.method,
+  return std::optional<Hop>(Hop{*url, becomes_get ? HopMethod::kGetWithoutBody : hop.method,
                                 hop.redirects_taken + 1});
 }
 

@@ -37,12 +37,12 @@ struct RedirectRules {
 
 // How a hop is sent. 301, 302 and 303 turn a POST into a GET without body or Content-Type; 307
 // and 308 keep the method and body of the hop they answer.
-enum class HopMethod { post_with_body, get_without_body };
+enum class HopMethod { kPostWithBody, kGetWithoutBody };
 
 // One request of a redirect chain.
 struct Hop {
   std::string url;  // absolute
-  HopMethod method = HopMethod::post_with_body;
+  HopMethod method = HopMethod::kPostWithBody;
   int redirects_taken = 0;  // 0 for the first request of the chain
 };
 

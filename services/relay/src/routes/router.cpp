@@ -29,38 +29,38 @@ struct SuffixRow {
 };
 
 constexpr std::array<ExactRow, 5> kExactRows = {{
-    {"POST", "/sessions", Route::create_session},
-    {"GET", "/readyz", Route::readiness},
-    {"GET", "/healthz", Route::health},
-    {"GET", "/sessions", Route::list_sessions},
-    {"GET", "/capabilities", Route::capabilities},
+    {"POST", "/sessions", Route::kCreateSession},
+    {"GET", "/readyz", Route::kReadiness},
+    {"GET", "/healthz", Route::kHealth},
+    {"GET", "/sessions", Route::kListSessions},
+    {"GET", "/capabilities", Route::kCapabilities},
 }};
 
 constexpr std::array<SuffixRow, 6> kSuffixRows = {{
-    {"POST", "/join", Route::join},
-    {"POST", "/leave", Route::leave},
-    {"GET", "/transfers", Route::list_transfers},
-    {"POST", "/transfers", Route::create_transfer},
-    {"GET", "/signals", Route::poll_signals},
-    {"POST", "/signals", Route::post_signal},
+    {"POST", "/join", Route::kJoin},
+    {"POST", "/leave", Route::kLeave},
+    {"GET", "/transfers", Route::kListTransfers},
+    {"POST", "/transfers", Route::kCreateTransfer},
+    {"GET", "/signals", Route::kPollSignals},
+    {"POST", "/signals", Route::kPostSignal},
 }};
 
 void dispatch(Route route, HttpRequest& request, SessionStore& store,
               const CallbackConfig* callbacks, std::string_view session_id,
               std::optional<std::string_view> query) {
   switch (route) {
-    case Route::create_session: return handle_create_session(request, store);
-    case Route::readiness: return handle_readiness(request);
-    case Route::health: return handle_health(request);
-    case Route::list_sessions: return handle_list_sessions(request, store);
-    case Route::capabilities: return handle_capabilities(request);
-    case Route::join: return handle_join(request, store, callbacks, session_id);
-    case Route::leave: return handle_leave(request, store, callbacks, session_id);
-    case Route::list_transfers: return handle_list_transfers(request, store, session_id);
-    case Route::create_transfer: return handle_create_transfer(request, store, session_id);
-    case Route::poll_signals: return handle_poll_signals(request, store, session_id, query);
-    case Route::post_signal: return handle_post_signal(request, store, session_id);
-    case Route::not_found: break;
+    case Route::kCreateSession: return handle_create_session(request, store);
+    case Route::kReadiness: return handle_readiness(request);
+    case Route::kHealth: return handle_health(request);
+    case Route::kListSessions: return handle_list_sessions(request, store);
+    case Route::kCapabilities: return handle_capabilities(request);
+    case Route::kJoin: return handle_join(request, store, callbacks, session_id);
+    case Route::kLeave: return handle_leave(request, store, callbacks, session_id);
+    case Route::kListTransfers: return handle_list_transfers(request, store, session_id);
+    case Route::kCreateTransfer: return handle_create_transfer(request, store, session_id);
+    case Route::kPollSignals: return handle_poll_signals(request, store, session_id, query);
+    case Route::kPostSignal: return handle_post_signal(request, store, session_id);
+    case Route::kNotFound: break;
   }
   respond_error(request, kStatusNotFound, "route not found");
 }
@@ -96,19 +96,19 @@ RouteMatch match_route(std::string_view method, std::string_view path) {
 
 bool route_reads_body(std::string_view method, std::string_view target) {
   switch (match_route(method, split_target(target).path).route) {
-    case Route::create_session:
-    case Route::join:
-    case Route::leave:
-    case Route::create_transfer:
-    case Route::post_signal:
+    case Route::kCreateSession:
+    case Route::kJoin:
+    case Route::kLeave:
+    case Route::kCreateTransfer:
+    case Route::kPostSignal:
       return true;
-    case Route::readiness:
-    case Route::health:
-    case Route::list_sessions:
-    case Route::capabilities:
-    case Route::list_transfers:
-    case Route::poll_signals:
-    case Route::not_found:
+    case Route::kReadiness:
+    case Route::kHealth:
+    case Route::kListSessions:
+    case Route::kCapabilities:
+    case Route::kListTransfers:
+    case Route::kPollSignals:
+    case Route::kNotFound:
       break;
   }
   return false;

@@ -11,18 +11,18 @@
 namespace relay {
 
 enum class Route {
-  create_session,
-  readiness,
-  health,
-  list_sessions,
-  capabilities,
-  join,
-  leave,
-  list_transfers,
-  create_transfer,
-  poll_signals,
-  post_signal,
-  not_found,
+  kCreateSession,
+  kReadiness,
+  kHealth,
+  kListSessions,
+  kCapabilities,
+  kJoin,
+  kLeave,
+  kListTransfers,
+  kCreateTransfer,
+  kPollSignals,
+  kPostSignal,
+  kNotFound,
 };
 
 // A request target cut at its first '?'. Both views point into the target.
@@ -37,7 +37,7 @@ SplitTarget split_target(std::string_view target);
 // `path`). Only "GET" and "POST" match, byte for byte; rows are tried in table order and the
 // first match wins.
 struct RouteMatch {
-  Route route = Route::not_found;
+  Route route = Route::kNotFound;
   std::string_view session_id;
 };
 

@@ -57,8 +57,8 @@ TEST(SharesOrigin, OnlyTheSameSchemeHostAndPortShare) {
 
 TEST(NextHop, FollowsOnlyRedirectStatusesWithALocationAndSetsTheMethod) {
   const RedirectRules rules;
-  const Hop post{"http://a.test:1/api/x", HopMethod::post_with_body, 0};
-  const Hop get{"http://a.test:1/api/x", HopMethod::get_without_body, 3};
+  const Hop post{"http://a.test:1/api/x", HopMethod::kPostWithBody, 0};
+  const Hop get{"http://a.test:1/api/x", HopMethod::kGetWithoutBody, 3};
   struct Case {
     long status;
     const Hop* from;
@@ -66,12 +66,12 @@ TEST(NextHop, FollowsOnlyRedirectStatusesWithALocationAndSetsTheMethod) {
     std::optional<HopMethod> method;  // nothing: the reply is final
   };
   const Case cases[] = {
-      {301, &post, "/y", HopMethod::get_without_body},
-      {302, &post, "/y", HopMethod::get_without_body},
-      {303, &post, "/y", HopMethod::get_without_body},
-      {307, &post, "/y", HopMethod::post_with_body},
-      {308, &post, "/y", HopMethod::post_with_body},
-      {307, &get, "/y", HopMethod::get_without_body},
+      {301, &post, "/y", HopMethod::kGetWithoutBody},
+      {302, &post, "/y", HopMethod::kGetWithoutBody},
+      {303, &post, "/y", HopMethod::kGetWithoutBody},
+      {307, &post, "/y", HopMethod::kPostWithBody},
+      {308, &post, "/y", HopMethod::kPostWithBody},
+      {307, &get, "/y", HopMethod::kGetWithoutBody},
       {302, &post, std::nullopt, std::nullopt},
       {300, &post, "/y", std::nullopt},
       {304, &post, "/y", std::nullopt},
@@ -92,7 +92,7 @@ TEST(NextHop, FollowsOnlyRedirectStatusesWithALocationAndSetsTheMethod) {
 }
 
 TEST(NextHop, ResolvesLocationsAgainstTheHopThatWasRedirected) {
-  const Hop hop{"http://a.test:1/api/remote/x?q=1", HopMethod::post_with_body, 0};
+  const Hop hop{"http://a.test:1/api/remote/x?q=1", HopMethod::kPostWithBody, 0};
   struct Case {
     std::string location;
     std::string url;
@@ -114,7 +114,7 @@ TEST(NextHop, ResolvesLocationsAgainstTheHopThatWasRedirected) {
 }
 
 TEST(NextHop, RefusesTheEleventhRedirectOtherSchemesAndUnresolvableLocations) {
-  const Hop tenth{"http://a.test/x", HopMethod::post_with_body, 10};
+  const Hop tenth{"http://a.test/x", HopMethod::kPostWithBody, 10};
   const auto over = next_hop(RedirectRules{}, tenth, 302, "/y");
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(),
@@ -122,7 +122,7 @@ TEST(NextHop, RefusesTheEleventhRedirectOtherSchemesAndUnresolvableLocations) {
   EXPECT_TRUE(next_hop(RedirectRules{3, {"http"}}, Hop{"http://a.test/x", {}, 2}, 302, "/y"));
   EXPECT_FALSE(next_hop(RedirectRules{3, {"http"}}, Hop{"http://a.test/x", {}, 3}, 302, "/y"));
 
-  const Hop first{"http://a.test/x", HopMethod::post_with_body, 0};
+  const Hop first{"http://a.test/x", HopMethod::kPostWithBody, 0};
   for (const std::string location : {"ftp://a.test/x", "file:///etc/passwd", "gopher://a.test"}) {
     SCOPED_TRACE(location);
     const auto refused = next_hop(RedirectRules{}, first, 302, location);
