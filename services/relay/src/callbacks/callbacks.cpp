@@ -1,14 +1,34 @@
-// The three platform callbacks: url, body, and the failure line when the post fails.
+// The three platform callbacks: their bodies, urls, and the failure line when a post fails.
 #include "callbacks/callbacks.hpp"
 
 #include <string>
 
 #include "callbacks/callback_client.hpp"
-#include "callbacks/callback_records.hpp"
 #include "process/fatal.hpp"
 #include "process/timestamp.hpp"
 
 namespace relay {
+
+const jsonrec::RecordSpec<ParticipantCallback>& record_spec(const ParticipantCallback*) {
+  static const auto spec = jsonrec::make_record<ParticipantCallback>(
+      "ParticipantCallback", jsonrec::field("participantId", &ParticipantCallback::participant_id),
+      jsonrec::field("role", &ParticipantCallback::role));
+  return spec;
+}
+
+const jsonrec::RecordSpec<RecordingCallback>& record_spec(const RecordingCallback*) {
+  static const auto spec = jsonrec::make_record<RecordingCallback>(
+      "RecordingCallback", jsonrec::field("storageKey", &RecordingCallback::storage_key));
+  return spec;
+}
+
+std::string write_participant_callback(const ParticipantCallback& body) {
+  return jsonrec::to_json_text(body, jsonrec::Layout::compact);
+}
+
+std::string write_recording_callback(const RecordingCallback& body) {
+  return jsonrec::to_json_text(body, jsonrec::Layout::compact);
+}
 
 namespace {
 

@@ -1,12 +1,34 @@
-// Reporting participant and recording events to the platform API.
+// Reporting participant and recording events to the platform API: the callbacks and their
+// JSON bodies.
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+
+#include <json_records/record.hpp>
 
 #include "callbacks/callback_config.hpp"
 
 namespace relay {
+
+// Body of the participant callback: {"participantId":…,"role":…}.
+struct ParticipantCallback {
+  std::string participant_id;
+  std::string role;
+};
+
+// Body of both recording callbacks: {"storageKey":…}.
+struct RecordingCallback {
+  std::string storage_key;
+};
+
+const jsonrec::RecordSpec<ParticipantCallback>& record_spec(const ParticipantCallback*);
+const jsonrec::RecordSpec<RecordingCallback>& record_spec(const RecordingCallback*);
+
+// Compact JSON, keys in declaration order.
+std::string write_participant_callback(const ParticipantCallback& body);
+std::string write_recording_callback(const RecordingCallback& body);
 
 // Each callback POSTs its compact JSON body through config.client with config.secret, waits for
 // the reply and returns nothing: a failure (the url or secret unusable, a transport error or

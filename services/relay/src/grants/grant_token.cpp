@@ -1,6 +1,8 @@
-// Verifying session grant tokens: signature, claims, addressee and expiry.
+// Session grants: the claims a grant token carries, their verification and the capability
+// checks on verified claims.
 #include "grants/grant_token.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -60,6 +62,20 @@ GrantResult check_expiry(SessionGrantClaims claims, const GrantEnvironment& envi
 
 }  // namespace
 
+const jsonrec::RecordSpec<SessionGrantClaims>& record_spec(const SessionGrantClaims*) {
+  static const auto declaration = jsonrec::make_record<SessionGrantClaims>(
+      "SessionGrantClaims", jsonrec::field("sessionId", &SessionGrantClaims::sessionId),
+      jsonrec::field("participantId", &SessionGrantClaims::participantId),
+      jsonrec::field("role", &SessionGrantClaims::role),
+      jsonrec::field("capabilities", &SessionGrantClaims::capabilities),
+      jsonrec::field("expiresAt", &SessionGrantClaims::expiresAt));
+  return declaration;
+}
+
+jsonrec::ReadResult<SessionGrantClaims> read_session_grant_claims(std::string_view json_bytes) {
+  return jsonrec::read_json<SessionGrantClaims>(json_bytes);
+}
+
 std::optional<std::string> configured_grant_secret() {
   if (auto secret = config_value("RELAY_SESSION_SECRET")) return secret;
   return config_value("SESSION_SECRET");
@@ -99,5 +115,11 @@ GrantResult verify_grant(std::string_view token, std::string_view session_id,
 }
 
 std::string make_expiration_error() { return "invalid grant expiration"; }
+
+tl::expected<void, std::string> require_capability(const std::vector<std::string>& capabilities,
+                                                   std::string_view name) {
+  if (std::find(capabilities.begin(), capabilities.end(), name) != capabilities.end()) return {};
+  return tl::unexpected("grant missing " + std::string(name) + " capability");
+}
 
 }  // namespace relay

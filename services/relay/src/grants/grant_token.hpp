@@ -1,4 +1,5 @@
-// Verifying session grant tokens: signature, claims, addressee and expiry.
+// Session grants: the claims a grant token carries, their verification (signature, claims,
+// addressee and expiry) and the capability checks on verified claims.
 //
 // A token is a payload part, '.', and a signature part, split at the first '.'. The payload
 // part is the base64url (unpadded) of the claims' JSON text; the signature part is the
@@ -10,13 +11,32 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include <json_records/read_error.hpp>
+#include <json_records/record.hpp>
 #include <tl/expected.hpp>
 
-#include "grants/grant_claims.hpp"
 #include "grants/utc_instant.hpp"
 
 namespace relay {
+
+// Read from grants only; the relay never writes it. Keys are camelCase, in this order (the
+// order of the array form).
+struct SessionGrantClaims {
+  std::string sessionId;
+  std::string participantId;
+  std::string role;
+  std::vector<std::string> capabilities;  // compared exactly; may be empty
+  std::string expiresAt;                  // an RFC 3339 date-time, checked by the verifier
+};
+
+const jsonrec::RecordSpec<SessionGrantClaims>& record_spec(const SessionGrantClaims*);
+
+// The claims in `json_bytes` (UTF-8 JSON, object or array form, nothing but white space after
+// it); a reading error otherwise, with its message and position.
+[[nodiscard]] jsonrec::ReadResult<SessionGrantClaims> read_session_grant_claims(
+    std::string_view json_bytes);
 
 // The claims of a valid grant, or the message that the caller answers with 401.
 using GrantResult = tl::expected<SessionGrantClaims, std::string>;
@@ -61,5 +81,10 @@ struct GrantEnvironment {
 
 // "invalid grant expiration"
 [[nodiscard]] std::string make_expiration_error();
+
+// Capability checks on a verified grant's claims: success when some entry of `capabilities` equals `name` byte for byte (no case folding);
+// otherwise "grant missing {name} capability".
+[[nodiscard]] tl::expected<void, std::string> require_capability(
+    const std::vector<std::string>& capabilities, std::string_view name);
 
 }  // namespace relay

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "grants/grant_capability.hpp"
 #include "grants/grant_roles.hpp"
+#include "grants/grant_token.hpp"
 #include "process/timestamp.hpp"
 #include "routes/record_replies.hpp"
 #include "routes/replies.hpp"

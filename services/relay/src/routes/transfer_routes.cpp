@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "grants/grant_capability.hpp"
 #include "grants/grant_token.hpp"
 #include "process/timestamp.hpp"
 #include "routes/record_replies.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "grants/grant_claims.hpp"
+#include "grants/grant_token.hpp"
 #include <test_support/scoped_environment.hpp>
 
 namespace relay {
