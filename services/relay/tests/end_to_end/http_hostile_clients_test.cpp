@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_test_client.hpp"
+#include "support/listening_relay_test.hpp"
 #include "support/relay_process.hpp"
 
 namespace relay {
@@ -21,22 +22,8 @@ std::regex error_body_of(const std::string& message) {
                     "\",\n  \"ok\": false,\n  \"timestamp\": \"[1-9][0-9]*\"\n\\}");
 }
 
-class HostileClients : public ::testing::Test {
+class HostileClients : public ListeningRelayTest {
  protected:
-  void SetUp() override { start({}); }
-
-  void start(RelayOptions options) {
-    auto started = start_listening_relay(std::move(options));
-    ASSERT_TRUE(started.has_value()) << started.error();
-    relay_.emplace(std::move(*started));
-  }
-
-  HttpTestConnection connect() {
-    auto connection = HttpTestConnection::open(relay_->port);
-    EXPECT_TRUE(connection.has_value()) << connection.error();
-    return std::move(connection.value());
-  }
-
   // The reply must be a 400 with `message` that closes the connection, and nothing may follow.
   void expect_refusal_then_close(HttpTestConnection& connection, const std::string& message) {
     const auto reply = connection.read_response();
@@ -53,8 +40,6 @@ class HostileClients : public ::testing::Test {
     ASSERT_TRUE(reply.has_value()) << reply.error();
     EXPECT_EQ(reply->status, status);
   }
-
-  std::optional<ListeningRelay> relay_;
 };
 
 std::string many_headers(int count) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/http_test_client.hpp"
+#include "support/listening_relay_test.hpp"
 #include "support/relay_process.hpp"
 
 namespace relay {
@@ -28,22 +29,8 @@ std::string create_body(const std::string& session_id, std::size_t padding = 0) 
          R"(","technician_id":"t","device_id":"d"})";
 }
 
-class HttpServerEndToEnd : public ::testing::Test {
+class HttpServerEndToEnd : public ListeningRelayTest {
  protected:
-  void SetUp() override { start({}); }
-
-  void start(RelayOptions options) {
-    auto started = start_listening_relay(std::move(options));
-    ASSERT_TRUE(started.has_value()) << started.error();
-    relay_.emplace(std::move(*started));
-  }
-
-  HttpTestConnection connect() {
-    auto connection = HttpTestConnection::open(relay_->port);
-    EXPECT_TRUE(connection.has_value()) << connection.error();
-    return std::move(connection.value());
-  }
-
   HttpResponse exchange(HttpTestConnection& connection, const std::string& request,
                         bool head = false) {
     EXPECT_TRUE(connection.send(request).has_value());
@@ -51,8 +38,6 @@ class HttpServerEndToEnd : public ::testing::Test {
     EXPECT_TRUE(response.has_value()) << response.error();
     return response.value_or(HttpResponse{});
   }
-
-  std::optional<ListeningRelay> relay_;
 };
 
 TEST_F(HttpServerEndToEnd, ReplyHasStatusLineContentTypeAndLengthOnly) {
