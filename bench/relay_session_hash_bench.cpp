@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "siphash.hpp"
+#include "sessions/siphash.hpp"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
-#include "api_records.hpp"
-#include "http_request.hpp"
-#include "session_route_handlers.hpp"
-#include "session_routes.hpp"
-#include "session_store.hpp"
-#include "signal_stream.hpp"
+#include "routes/session_routes.hpp"
+#include "routes/signal_routes.hpp"
+#include "server/http_request.hpp"
+#include "sessions/api_records.hpp"
+#include "sessions/session_store.hpp"
+#include "sessions/signal_stream.hpp"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <optional>
 #include <utility>
 
-#include "callback_settings.hpp"
-#include "config.hpp"
-#include "fatal.hpp"
-#include "http_server.hpp"
-#include "open_files_limit.hpp"
-#include "output_lines.hpp"
-#include "router.hpp"
-#include "session_store.hpp"
+#include "callbacks/callback_settings.hpp"
+#include "process/config.hpp"
+#include "process/fatal.hpp"
+#include "process/open_files_limit.hpp"
+#include "process/output_lines.hpp"
+#include "routes/router.hpp"
+#include "server/http_server.hpp"
+#include "sessions/session_store.hpp"
 
 namespace relay {
 

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "relay_process.hpp"
+#include "support/relay_process.hpp"
 #include <test_support/scoped_environment.hpp>
-#include "temporary_files.hpp"
+#include "support/temporary_files.hpp"
 
 namespace relay {
 namespace {

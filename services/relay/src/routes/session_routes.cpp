@@ -1,0 +1,53 @@
+// The routes that work on the store as a whole: create a session and list them all.
+#include "routes/session_routes.hpp"
+
+#include <string>
+#include <utility>
+
+#include "process/timestamp.hpp"
+#include "routes/record_replies.hpp"
+#include "routes/replies.hpp"
+#include "routes/request_body.hpp"
+#include "routes/session_list_text.hpp"
+
+namespace relay {
+
+namespace {
+
+RelaySession new_session(CreateSessionRequest body) {
+  RelaySession session;
+  session.session_id = std::move(body.session_id);
+  session.technician_id = std::move(body.technician_id);
+  session.device_id = std::move(body.device_id);
+  session.customer_id = std::move(body.customer_id);
+  session.created_at = current_timestamp();
+  return session;
+}
+
+}  // namespace
+
+void handle_create_session(HttpRequest& request, SessionStore& store) {
+  auto body = read_request_body(request, read_create_session_request);
+  if (!body) return respond_error(request, kStatusBadRequest, body.error());
+  auto lock = lock_session_store(store);
+  SessionMap& sessions = lock.sessions();
+  auto found = sessions.find(body->session_id);
+  if (found == sessions.end()) {
+    std::string key = body->session_id;
+    found = sessions.emplace(std::move(key), new_session(std::move(*body))).first;
+  }
+  respond_session(request, clone_session(found->second));
+}
+
+// The reply text is written from the store under the lock, in place of a copy of every session,
+// and handed over once the lock is released.
+void handle_list_sessions(HttpRequest& request, SessionStore& store) {
+  std::string body;
+  {
+    auto lock = lock_session_store(store);
+    body = session_list_text(lock.sessions());
+  }
+  respond_json_text(request, kStatusOk, std::move(body));
+}
+
+}  // namespace relay

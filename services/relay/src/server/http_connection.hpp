@@ -1,0 +1,35 @@
+// One client connection: reads each request, queues it and writes its reply.
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include "server/connection_deadlines.hpp"
+#include "server/http_request.hpp"
+#include "server/request_queue.hpp"
+
+namespace relay {
+
+// Everything a connection borrows from its server; all of it outlives the I/O threads.
+struct ConnectionContext {
+  RequestQueue& queue;
+  const RequestReadsBody& reads_body;
+  const ConnectionDeadlines& deadlines;
+};
+
+// Serves `socket` (whose executor is a strand of its own) until the client closes it, a
+// deadline passes or an I/O step fails. For each request it reads the head, then:
+// - when `reads_body` says the route reads a body, answers any "100-continue" expectation,
+//   reads the whole body (of any size) and queues the request once it is complete; a body that
+//   cannot be read is queued with its error and the connection closes after the reply;
+// - otherwise queues the request at once, without a body, and drops the body as it arrives,
+//   following its framing; with a "100-continue" expectation no interim reply is sent, the body
+//   is not read and the reply closes the connection.
+// It reads the next request only after the reply has been written and the body consumed. A
+// malformed head is answered on the I/O side with 400 and its message, then the connection
+// closes. Every close that follows a reply lingers: the send side is shut and what the client
+// still sends is read and dropped for a while, so the reply is not lost to a reset.
+// The connection keeps itself alive through its pending operations and through the respond
+// operation of a queued request.
+void serve_connection(boost::asio::ip::tcp::socket socket, ConnectionContext context);
+
+}  // namespace relay

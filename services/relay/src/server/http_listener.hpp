@@ -1,0 +1,43 @@
+// Accepting connections on the bound socket and handing each to its own connection.
+#pragma once
+
+#include <memory>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "server/http_connection.hpp"
+
+namespace relay {
+
+// True for the accept errors that pass: out of descriptors or memory, a connection aborted
+// before it was taken. Accepting goes on after a short pause.
+bool is_transient_accept_error(const boost::system::error_code& ec);
+
+// Accepts on a listening acceptor until accepting fails for good, then closes the context's
+// queue, which ends the relay's request loop. Lives through its pending operations.
+class HttpListener : public std::enable_shared_from_this<HttpListener> {
+ public:
+  // `acceptor` is open, bound and listening, and runs on a strand of `io_context`. What
+  // `context` refers to must outlive the I/O threads.
+  HttpListener(boost::asio::io_context& io_context, boost::asio::ip::tcp::acceptor acceptor,
+               ConnectionContext context);
+
+  void start();
+
+  // Closes the acceptor: accepting fails for good, as when the socket breaks.
+  void stop();
+
+ private:
+  void accept_next();
+  void on_accept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
+
+  boost::asio::io_context& io_context_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer backoff_;
+  ConnectionContext context_;
+};
+
+}  // namespace relay

@@ -1,0 +1,25 @@
+// A session's signal stream: numbered on append, capped at the newest kSignalCap, read after a
+// sequence number.
+#include "sessions/signal_stream.hpp"
+
+namespace relay {
+
+std::uint64_t append_signal(RelaySession& session, RelaySignal signal) {
+  const std::uint64_t sequence = session.next_sequence;
+  signal.sequence = sequence;
+  session.next_sequence = sequence + 1;
+  session.signals.push_back(stored_signal_from(signal));
+  while (session.signals.size() > kSignalCap) session.signals.pop_front();
+  return sequence;
+}
+
+std::size_t first_index_after(const std::deque<StoredSignal>& signals, std::uint64_t after) {
+  if (signals.empty()) return 0;
+  const std::uint64_t front = signals.front().sequence();
+  if (after < front) return 0;
+  // Written so that an `after` near the top of the range cannot overflow.
+  const std::uint64_t offset = after - front;
+  return offset >= signals.size() ? signals.size() : static_cast<std::size_t>(offset) + 1;
+}
+
+}  // namespace relay

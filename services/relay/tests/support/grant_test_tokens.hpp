@@ -1,0 +1,44 @@
+// Minting session grant tokens for tests, the way an outside issuer signs them, and the
+// environment that names the secret the relay checks them against.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grants/grant_token.hpp"
+#include <test_support/scoped_environment.hpp>
+
+namespace relay {
+
+// An expiry far enough ahead never to pass while the tests run.
+inline constexpr std::string_view kFarFuture = "2999-01-01T00:00:00Z";
+// An expiry long past.
+inline constexpr std::string_view kLongAgo = "2000-01-01T00:00:00Z";
+
+// The signature part for `payload_part` under `secret`: unpadded base64url of HMAC-SHA-256.
+std::string grant_signature(std::string_view secret, std::string_view payload_part);
+
+// A correctly signed token for a payload part taken as it is (it need not be valid base64url).
+std::string sign_payload_part(std::string_view secret, std::string_view payload_part);
+
+// A correctly signed token carrying `claims_json_text` as its payload.
+std::string make_grant_token(std::string_view secret, std::string_view claims_json_text);
+
+// A correctly signed token carrying `claims` written as compact JSON.
+std::string make_grant_token(std::string_view secret, const SessionGrantClaims& claims);
+
+// A correctly signed token under `secret` for the session, participant and role, with
+// `capabilities` and `expires_at`.
+std::string grant_for(std::string_view secret, std::string_view session_id,
+                      std::string_view participant_id, std::string_view role,
+                      std::vector<std::string> capabilities = {},
+                      std::string_view expires_at = kFarFuture);
+
+// Every variable the relay reads its grant secret from: SESSION_SECRET set to `session_secret`
+// (unset when nothing), the others, which would win over it, unset.
+test_support::ScopedEnvironment::Settings grant_secret_environment(
+    std::optional<std::string> session_secret);
+
+}  // namespace relay
