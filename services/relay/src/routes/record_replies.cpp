@@ -6,6 +6,7 @@
 #include <json_records/writer.hpp>
 
 #include "routes/replies.hpp"
+#include "routes/reply_buffer.hpp"
 #include "sessions/reply_sizes.hpp"
 
 namespace relay {
@@ -36,7 +37,7 @@ void respond_transfer_list(HttpRequest& request, const std::vector<RelayTransfer
 
 void respond_signal_list(HttpRequest& request, const std::deque<StoredSignal>& signals) {
   std::string body;
-  body.reserve(signal_array_bytes(signals, 0));
+  reserve_reply_buffer(body, signal_array_bytes(signals, 0));
   jsonrec::Writer writer(body, jsonrec::Layout::pretty);
   writer.begin_array();
   for (const StoredSignal& signal : signals) write_stored_signal(writer, signal);
@@ -52,7 +53,7 @@ std::string signal_poll_text(const std::vector<const StoredSignal*>& signals,
   write_poll_response(frame_writer, {}, next_sequence);
 
   std::string text;
-  text.reserve(frame.size() - 2 + signal_array_bytes(signals, 1));
+  reserve_reply_buffer(text, frame.size() - 2 + signal_array_bytes(signals, 1));
   jsonrec::Writer writer(text, jsonrec::Layout::pretty);
   write_poll_response(writer, signals, next_sequence);
   return text;

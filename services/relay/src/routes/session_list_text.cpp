@@ -5,6 +5,7 @@
 
 #include <json_records/record.hpp>
 
+#include "routes/reply_buffer.hpp"
 #include "sessions/pretty_size.hpp"
 #include "sessions/reply_sizes.hpp"
 
@@ -54,7 +55,7 @@ std::size_t session_list_bytes(const SessionMap& sessions) {
 
 std::string session_list_text(const SessionMap& sessions) {
   std::string text;
-  text.reserve(session_list_bytes(sessions));
+  reserve_reply_buffer(text, session_list_bytes(sessions));
   jsonrec::Writer writer(text, jsonrec::Layout::pretty);
   write_session_list(writer, [&] {
     for (const auto& entry : sessions) write_relay_session(writer, entry.second);
