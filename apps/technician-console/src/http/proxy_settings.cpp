@@ -91,4 +91,12 @@ std::string proxy_for(std::string_view scheme, std::string_view host) {
   return proxy ? std::string(*proxy) : std::string();
 }
 
+bool is_http_proxy(std::string_view proxy) {
+  if (proxy.empty()) return false;
+  const std::size_t separator = proxy.find("://");
+  if (separator == std::string_view::npos) return true;
+  const std::string_view scheme = proxy.substr(0, separator);
+  return equal_ignoring_case(scheme, "http") || equal_ignoring_case(scheme, "https");
+}
+
 }  // namespace console

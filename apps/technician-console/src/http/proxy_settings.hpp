@@ -15,4 +15,9 @@ namespace console {
 // else all_proxy, else ALL_PROXY. A variable set to the empty text counts as unset.
 [[nodiscard]] std::string proxy_for(std::string_view scheme, std::string_view host);
 
+// True when `proxy` (a proxy_for result) is an HTTP proxy: written without a scheme, or with
+// "http://" or "https://", compared without case. Such a proxy is sent the absolute URL on the
+// request line; any other (a SOCKS proxy) only tunnels the connection.
+[[nodiscard]] bool is_http_proxy(std::string_view proxy);
+
 }  // namespace console

@@ -64,7 +64,7 @@ Result<HopRoute> hop_route(CURLU* handle) {
   Result<std::string> host = url_part(handle, CURLUPART_HOST);
   if (!host) return tl::unexpected(host.error());
   HopRoute route{proxy_for(*scheme, *host), std::nullopt};
-  if (!route.proxy.empty() && *scheme == "http") return route;
+  if (*scheme == "http" && is_http_proxy(route.proxy)) return route;
   Result<std::string> target = url_part(handle, CURLUPART_PATH);
   if (!target) return tl::unexpected(target.error());
   Result<std::string> query = url_part(handle, CURLUPART_QUERY);

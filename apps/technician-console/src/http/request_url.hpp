@@ -26,8 +26,9 @@ namespace console {
 
 // How one request to the URL `handle` holds goes out: through `proxy` (empty: directly), with
 // `target` on the request line when set. The library would escape the non-ASCII bytes of the
-// path it writes there, so the console gives the path and query itself, except to a proxy for
-// plain http, which gets the absolute URL that the library writes unescaped.
+// path it writes there, so the console gives the path and query itself, except to an HTTP proxy
+// for plain http, which gets the absolute URL that the library writes unescaped. A SOCKS proxy
+// only tunnels the connection, so through one the path is given as on a direct connection.
 struct HopRoute {
   std::string proxy;
   std::optional<std::string> target;

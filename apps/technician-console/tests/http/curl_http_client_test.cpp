@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_http_server.hpp"
+#include "support/fake_socks_proxy.hpp"
 #include "util/os_error.hpp"
 #include <test_support/scoped_environment.hpp>
 
@@ -242,6 +243,38 @@ TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {
   std::vector<console_test::RecordedRequest> requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "http://relay.example.invalid/sessions");
+}
+
+// A SOCKS proxy only tunnels the connection: the request line must carry the path as typed,
+// whether the name is resolved here or by the proxy.
+TEST_F(CurlHttpClientTest, ThroughASocksProxyIdsStillGoIntoThePathAsTyped) {
+  console_test::FakeSocksProxy socks;
+  ASSERT_TRUE(socks.start(server_.port()));
+  const struct {
+    std::string proxy;
+    std::string host;
+  } cases[] = {
+      {"socks5://127.0.0.1:" + std::to_string(socks.port()), "127.0.0.1"},
+      {"SOCKS5H://127.0.0.1:" + std::to_string(socks.port()), "relay.example.invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    const test_support::ScopedEnvironment proxy({{"all_proxy", c.proxy}, {"no_proxy", ""},
+                                                 {"NO_PROXY", ""}, {"http_proxy", std::nullopt}});
+    server_.add_response(console_test::json_reply(200, "[]"));
+    const std::size_t tunnels_before = socks.connect_requests().size();
+
+    Result<HttpReply> reply =
+        http_get(*client_, "http://" + c.host + ":" + std::to_string(server_.port()) +
+                               "/sessions/s\xc3\xa9 %41+b/signals?participant_id=jos\xc3\xa9");
+
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(socks.connect_requests().size(), tunnels_before + 1);
+    std::vector<console_test::RecordedRequest> requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target,
+              "/sessions/s\xc3\xa9%20%41+b/signals?participant_id=jos\xc3\xa9");
+  }
 }
 
 }  // namespace

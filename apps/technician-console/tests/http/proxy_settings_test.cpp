@@ -70,5 +70,25 @@ TEST(ProxySettings, NoProxyExemptsNamedHostsTheirSubdomainsAndNetworks) {
   }
 }
 
+TEST(ProxySettings, OnlyAProxyWithoutSchemeOrWithAnHttpSchemeIsAnHttpProxy) {
+  const struct {
+    const char* proxy;
+    bool http;
+  } cases[] = {
+      {"", false},
+      {"proxy:3128", true},
+      {"http://proxy:3128", true},
+      {"HTTPS://proxy:3128", true},
+      {"socks4://proxy:1080", false},
+      {"socks4a://proxy:1080", false},
+      {"socks5://proxy:1080", false},
+      {"Socks5h://proxy:1080", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    EXPECT_EQ(is_http_proxy(c.proxy), c.http);
+  }
+}
+
 }  // namespace
 }  // namespace console
