@@ -245,6 +245,29 @@ TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {
   EXPECT_EQ(requests[0].target, "http://relay.example.invalid/sessions");
 }
 
+// The proxy the console chose is final: the library must not drop it by its own reading of
+// no_proxy, whose entries it understands differently (it takes "127.0.0.1/" as that address).
+TEST_F(CurlHttpClientTest, TheProxyChosenByTheConsoleIsNotOverruledByTheLibrary) {
+  FakeHttpServer relay;
+  ASSERT_TRUE(relay.start());
+  for (const char* no_proxy : {"127.0.0.1/", "127.0.0.1/x", "other.example, 127.0.0.1/"}) {
+    SCOPED_TRACE(no_proxy);
+    const test_support::ScopedEnvironment proxy(
+        {{"http_proxy", server_.base_url()}, {"no_proxy", no_proxy}, {"NO_PROXY", std::nullopt}});
+    server_.add_response(console_test::json_reply(200, "via proxy"));
+    const std::string target = relay.base_url() + "/sessions/s\xc3\xa9/signals";
+
+    Result<HttpReply> reply = http_get(*client_, target);
+
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(read_body(std::move(*reply)), std::string("via proxy"));
+    std::vector<console_test::RecordedRequest> requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, target);
+  }
+  EXPECT_TRUE(relay.requests().empty());
+}
+
 // A SOCKS proxy only tunnels the connection: the request line must carry the path as typed,
 // whether the name is resolved here or by the proxy.
 TEST_F(CurlHttpClientTest, ThroughASocksProxyIdsStillGoIntoThePathAsTyped) {
