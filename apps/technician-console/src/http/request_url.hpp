@@ -20,8 +20,9 @@ namespace console {
 // and must be http or https. Error: "builder error" over the reason (a control byte, for one).
 [[nodiscard]] Result<void> set_request_url(CURLU* handle, const std::string& url);
 
-// Moves `handle` to the redirect target `location`, resolved against the URL it holds, by the
-// same rules. Error: the reason, such as "URL scheme is not allowed".
+// Moves `handle` to the redirect target `location`, by the same rules whether it is absolute or
+// relative: a relative one is first resolved against the URL `handle` holds, its bytes kept as
+// they are. Error: the reason, such as "URL scheme is not allowed".
 [[nodiscard]] Result<void> set_redirect_url(CURLU* handle, std::string_view location);
 
 // How one request to the URL `handle` holds goes out: through `proxy` (empty: directly), with
