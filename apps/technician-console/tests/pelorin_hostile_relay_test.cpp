@@ -107,6 +107,30 @@ TEST_F(PelorinAgainstHostileRelay, RedirectOfAPostIsFollowedByTheRulesOfItsStatu
   }
 }
 
+TEST_F(PelorinAgainstHostileRelay, RelativeAndAbsoluteRedirectsAreFollowedWithTheSameBytes) {
+  const struct {
+    std::string location;
+    const char* target;
+  } cases[] = {
+      {"../s\xc3\xa9/signals?participant_id=jos\xc3\xa9&after=0",
+       "/sessions/s\xc3\xa9/signals?participant_id=jos\xc3\xa9&after=0"},
+      {"/moved/a%41+b c", "/moved/a%41+b%20c"},
+      {"?participant_id=a b", "/sessions/s1/signals?participant_id=a%20b"},
+      {relay_.base_url() + "/moved/a%41+b c", "/moved/a%41+b%20c"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    relay_.add_response(console_test::redirect(c.location, 302));
+    relay_.add_response(console_test::json_reply(200, R"({"signals":[],"next_sequence":1})"));
+
+    const ProcessRun run = run_pelorin(poll_args("s1", "p1"));
+
+    EXPECT_EQ(run.out, "next_sequence=1\n") << run.err;
+    ASSERT_FALSE(relay_.requests().empty());
+    EXPECT_EQ(relay_.requests().back().target, c.target);
+  }
+}
+
 TEST_F(PelorinAgainstHostileRelay, RedirectChainsEndAfterTenAndOnlyLeadToHttp) {
   for (int i = 0; i < 11; ++i) relay_.add_response(console_test::redirect("/again"));
   const ProcessRun endless = run_pelorin({"sessions", "--relay", relay_.base_url()});

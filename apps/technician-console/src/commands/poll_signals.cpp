@@ -42,14 +42,15 @@ std::string poll_url(const PollSignals& options) {
 }
 
 // Decodes the frame of `signal` into the save directory and prints "saved_frame={path}".
-Result<void> save_frame(const std::filesystem::path& directory, const RelaySignal& signal,
+Result<void> save_frame(const SaveDirectory& directory, const RelaySignal& signal,
                         const std::string& data_base64) {
-  const std::filesystem::path path =
-      directory / frame_file_name(signal.payload.find("fileName"), signal.sequence);
+  const std::string name = frame_file_name(signal.payload.find("fileName"), signal.sequence);
+  const std::filesystem::path path = directory.path() / name;
   Result<std::string> bytes =
       with_context(decode_base64(data_base64), "capture frame payload was not valid base64");
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  Result<void> written = wrap_frame_write_error(write_whole_file(path, *bytes), path.string());
+  Result<void> written =
+      wrap_frame_write_error(write_file_in(directory, name, *bytes), path.string());
   if (!written) return written;
   print_line("saved_frame=" + printable(path.string()));
   return {};
@@ -108,16 +109,16 @@ Result<void> run_poll_signals(HttpClient& client, const PollSignals& options) {
                    &read_signal_poll_response);
   if (!poll) return tl::unexpected(std::move(poll.error()));
   // Settled on every decoded poll, frames or not, and before any line is printed.
-  const std::filesystem::path directory = options.save_dir.value_or(default_save_directory());
-  Result<void> prepared = wrap_save_directory_error(
-      options.save_dir ? prepare_save_directory(directory)
-                       : prepare_default_save_directory(directory),
-      directory.string());
-  if (!prepared) return prepared;
+  const std::filesystem::path path = options.save_dir.value_or(default_save_directory());
+  Result<SaveDirectory> directory =
+      options.save_dir ? open_save_directory(path) : open_default_save_directory(path);
+  if (!directory) {
+    return wrap_save_directory_error(tl::unexpected(std::move(directory.error())), path.string());
+  }
   print_line("next_sequence=" + std::to_string(poll->next_sequence));
   for (const RelaySignal& signal : poll->signals) {
     if (const std::string* data = capture_frame_data(signal.kind, signal.payload)) {
-      Result<void> saved = save_frame(directory, signal, *data);
+      Result<void> saved = save_frame(*directory, signal, *data);
       if (!saved) return saved;
     }
     print_line(signal_line(signal));

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "util/fd_io.hpp"
 #include "util/os_error.hpp"
@@ -36,6 +37,15 @@ std::string temporary_frame_name() {
   return name;
 }
 
+// Opens `directory` to work relative to it; `extra_flags` may add O_NOFOLLOW. O_PATH needs no
+// read permission, so a folder the user may only write to and search works as well.
+// A failed open is not an error here: its errno is kept for the first write.
+SaveDirectory open_directory(const std::filesystem::path& directory, int extra_flags) {
+  const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | extra_flags);
+  const int open_error = fd < 0 ? errno : 0;
+  return SaveDirectory(directory, fd, open_error);
+}
+
 }  // namespace
 
 std::filesystem::path default_save_directory() {
@@ -57,52 +67,87 @@ std::string frame_file_name(const jsonrec::Value* file_name, std::uint64_t seque
   return "frame-" + std::to_string(sequence) + ".png";
 }
 
-Result<void> prepare_save_directory(const std::filesystem::path& directory) {
-  std::error_code code;
-  std::filesystem::file_status status = std::filesystem::status(directory, code);
-  if (!code && std::filesystem::exists(status)) return {};
-  code.clear();
-  std::filesystem::create_directories(directory, code);
-  if (code) return tl::unexpected(file_system_error(code));
-  return {};
+SaveDirectory::~SaveDirectory() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-Result<void> prepare_default_save_directory(const std::filesystem::path& directory) {
+SaveDirectory::SaveDirectory(SaveDirectory&& other) noexcept
+    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+      open_error_(other.open_error_) {}
+
+Result<SaveDirectory> open_save_directory(const std::filesystem::path& directory) {
+  std::error_code code;
+  std::filesystem::file_status status = std::filesystem::status(directory, code);
+  if (code || !std::filesystem::exists(status)) {
+    code.clear();
+    std::filesystem::create_directories(directory, code);
+    if (code) return tl::unexpected(file_system_error(code));
+  }
+  return open_directory(directory, 0);
+}
+
+Result<SaveDirectory> open_default_save_directory(const std::filesystem::path& directory) {
   std::error_code code;
   if (directory.has_parent_path()) {
     std::filesystem::create_directories(directory.parent_path(), code);
     if (code) return tl::unexpected(file_system_error(code));
   }
-  if (::mkdir(directory.c_str(), 0700) == 0) return {};
-  if (errno != EEXIST) return tl::unexpected(make_error(os_error_text(errno)));
-  struct stat status{};
-  if (::lstat(directory.c_str(), &status) != 0) {
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
     return tl::unexpected(make_error(os_error_text(errno)));
   }
+  SaveDirectory opened = open_directory(directory, O_NOFOLLOW);
+  struct stat status{};
+  // Not opened as a directory: what stands there is judged by itself, never by its target.
+  const int checked = opened.fd() >= 0 ? ::fstat(opened.fd(), &status)
+                                       : ::lstat(directory.c_str(), &status);
+  if (checked != 0) return tl::unexpected(make_error(os_error_text(errno)));
   if (S_ISLNK(status.st_mode)) return tl::unexpected(make_error("save directory is a symbolic link"));
   if (status.st_uid != ::geteuid()) {
     return tl::unexpected(make_error("save directory is owned by another user"));
   }
+  return opened;
+}
+
+Result<void> prepare_save_directory(const std::filesystem::path& directory) {
+  Result<SaveDirectory> opened = open_save_directory(directory);
+  if (!opened) return tl::unexpected(std::move(opened.error()));
   return {};
 }
 
-Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path temporary;
+Result<void> prepare_default_save_directory(const std::filesystem::path& directory) {
+  Result<SaveDirectory> opened = open_default_save_directory(directory);
+  if (!opened) return tl::unexpected(std::move(opened.error()));
+  return {};
+}
+
+Result<void> write_file_in(const SaveDirectory& directory, const std::string& name,
+                           std::string_view bytes) {
+  if (directory.fd() < 0) return tl::unexpected(make_error(os_error_text(directory.open_error())));
+  std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-    temporary = path.parent_path() / temporary_frame_name();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temporary = temporary_frame_name();
+    fd = ::openat(directory.fd(), temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return tl::unexpected(make_error(os_error_text(errno)));
   int error = write_all(fd, bytes);
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0 &&
+      ::renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0) {
+    error = errno;
+  }
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(directory.fd(), temporary.c_str(), 0);
     return tl::unexpected(make_error(os_error_text(error)));
   }
   return {};
+}
+
+Result<void> write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  return write_file_in(open_directory(parent, 0), path.filename().string(), bytes);
 }
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <json_records/value.hpp>
 
@@ -23,23 +24,60 @@ namespace console {
 // missing) when it is a JSON string holding a plain file name; otherwise "frame-{sequence}.png".
 [[nodiscard]] std::string frame_file_name(const jsonrec::Value* file_name, std::uint64_t sequence);
 
-// Makes sure the save directory can be used: when the file system cannot report on `directory`
-// (in practice nothing exists there), creates it with every missing parent. Anything that exists
-// there, a regular file included, is accepted as it is. Error: the file system's reason.
-[[nodiscard]] Result<void> prepare_save_directory(const std::filesystem::path& directory);
+// A save directory held open: every frame of a poll goes into the folder that was settled and
+// checked, whatever is planted at its path afterwards. When the path could not be opened as a
+// directory (an existing regular file, say), the reason is kept and given when a frame is
+// written, so that such a path still passes settling. Move-only; closes its descriptor.
+class SaveDirectory {
+ public:
+  SaveDirectory(std::filesystem::path path, int fd, int open_error)
+      : path_(std::move(path)), fd_(fd), open_error_(open_error) {}
+  ~SaveDirectory();
+  SaveDirectory(SaveDirectory&& other) noexcept;
+  SaveDirectory& operator=(SaveDirectory&&) = delete;
+  SaveDirectory(const SaveDirectory&) = delete;
+  SaveDirectory& operator=(const SaveDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The directory's descriptor, or -1 with open_error() the errno of the failed open.
+  int fd() const { return fd_; }
+  int open_error() const { return open_error_; }
+
+ private:
+  std::filesystem::path path_;
+  int fd_;
+  int open_error_;
+};
+
+// Settles a save directory the user named and opens it, a symbolic link to a directory
+// included: when the file system cannot report on `directory` (in practice nothing exists
+// there), creates it with every missing parent. Anything that exists there, a regular file
+// included, is accepted as it is. Error: the file system's reason.
+[[nodiscard]] Result<SaveDirectory> open_save_directory(const std::filesystem::path& directory);
 
 // The same for the default directory, which stands in a folder every local user can write to:
 // it is created with mode 0700 (its parents as above), and one that exists is refused when it
 // is a symbolic link ("save directory is a symbolic link") or belongs to another user ("save
-// directory is owned by another user"); anything else there is accepted as it is. Other errors:
+// directory is owned by another user"); anything else there is accepted as it is. The checks
+// are made on the opened directory itself, so nothing can be swapped in between. Other errors:
 // the file system's reason.
+[[nodiscard]] Result<SaveDirectory> open_default_save_directory(
+    const std::filesystem::path& directory);
+
+// open_save_directory and open_default_save_directory, without keeping the directory open.
+[[nodiscard]] Result<void> prepare_save_directory(const std::filesystem::path& directory);
 [[nodiscard]] Result<void> prepare_default_save_directory(const std::filesystem::path& directory);
 
-// Puts a file holding exactly `bytes` at `path`, never through a link: the bytes go to a new
-// hidden file beside it (created exclusively, mode 0666 less the umask), which is then renamed
-// over `path`, so whatever stood there (a symbolic link included) is replaced and a reader never
-// sees part of a frame. The hidden file is removed on failure. Error: the operating system's
-// reason.
+// Puts a file holding exactly `bytes` under `name` in `directory`, never through a link: the
+// bytes go to a new hidden file beside it (created exclusively, mode 0666 less the umask),
+// which is then renamed over `name`, so whatever stood there (a symbolic link included) is
+// replaced and a reader never sees part of a frame. The hidden file is removed on failure.
+// Error: the operating system's reason (for a directory that could not be opened, that one).
+[[nodiscard]] Result<void> write_file_in(const SaveDirectory& directory, const std::string& name,
+                                         std::string_view bytes);
+
+// write_file_in for the folder that holds `path` (followed when it is a link), under its last
+// component.
 [[nodiscard]] Result<void> write_whole_file(const std::filesystem::path& path,
                                             std::string_view bytes);
 

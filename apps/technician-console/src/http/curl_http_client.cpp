@@ -240,8 +240,11 @@ CURLcode CurlHttpClient::perform_hop(CURLU* url, const HopRoute& route, HttpMeth
   HeaderContext header_context{handle_, &transfer};
   HeaderList headers;
   curl_easy_setopt(handle_, CURLOPT_CURLU, url);
-  // An empty proxy text turns the library's own reading of the environment off.
+  // An empty proxy text turns the library's own reading of the environment off, and an empty
+  // exemption list keeps it from dropping a proxy chosen here by its own reading of no_proxy,
+  // which would also leave the path to it to escape.
   curl_easy_setopt(handle_, CURLOPT_PROXY, route.proxy.c_str());
+  curl_easy_setopt(handle_, CURLOPT_NOPROXY, "");
   curl_easy_setopt(handle_, CURLOPT_REQUEST_TARGET,
                    route.target ? route.target->c_str() : nullptr);
   if (method == HttpMethod::kPost) {

@@ -3,9 +3,10 @@
 
 #include <arpa/inet.h>
 
+#include <array>
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 
 namespace console {
@@ -36,41 +37,89 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::uint32_t> ipv4_address(std::string_view text) {
-  in_addr address{};
-  if (inet_pton(AF_INET, std::string(text).c_str(), &address) != 1) return std::nullopt;
-  return ntohl(address.s_addr);
+// An IP address in network byte order: 4 bytes for IPv4, 16 for IPv6.
+struct IpAddress {
+  int family = AF_UNSPEC;
+  std::array<unsigned char, 16> bytes{};
+  unsigned bit_count() const { return family == AF_INET ? 32 : 128; }
+};
+
+std::optional<IpAddress> ip_address(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
+    text = text.substr(1, text.size() - 2);
+  }
+  const std::string terminated(text);
+  IpAddress address;
+  for (int family : {AF_INET, AF_INET6}) {
+    if (inet_pton(family, terminated.c_str(), address.bytes.data()) == 1) {
+      address.family = family;
+      return address;
+    }
+  }
+  return std::nullopt;
 }
 
-// True when `entry` is an IPv4 network "a.b.c.d/bits" that holds the address `host`.
-bool in_network(std::string_view host, std::string_view entry) {
+// The prefix length of a "/bits" suffix: decimal digits only, at most `limit`.
+std::optional<unsigned> prefix_bits(std::string_view text, unsigned limit) {
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  unsigned bits = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    bits = bits * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (bits > limit) return std::nullopt;
+  return bits;
+}
+
+bool same_prefix(const IpAddress& a, const IpAddress& b, unsigned bits) {
+  const unsigned whole_bytes = bits / 8;
+  for (unsigned i = 0; i < whole_bytes; ++i) {
+    if (a.bytes[i] != b.bytes[i]) return false;
+  }
+  if (bits % 8 == 0) return true;
+  const auto mask = static_cast<unsigned char>(0xFF << (8 - bits % 8));
+  return (a.bytes[whole_bytes] & mask) == (b.bytes[whole_bytes] & mask);
+}
+
+// True when `entry` is an address of `host`'s family equal to it, or a network "address/bits"
+// of that family holding it. "/0" holds every address of the family.
+bool exempted_address(const IpAddress& host, std::string_view entry) {
   const std::size_t slash = entry.find('/');
-  if (slash == std::string_view::npos) return false;
-  const auto host_address = ipv4_address(host);
-  const auto network = ipv4_address(entry.substr(0, slash));
-  const std::string bits_text(entry.substr(slash + 1));
-  char* end = nullptr;
-  const unsigned long bits = std::strtoul(bits_text.c_str(), &end, 10);
-  if (!host_address || !network || bits_text.empty() || *end != '\0' || bits > 32) return false;
-  const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
-  return (*host_address & mask) == (*network & mask);
+  const auto network = ip_address(entry.substr(0, slash));
+  if (!network || network->family != host.family) return false;
+  std::optional<unsigned> bits = host.bit_count();
+  if (slash != std::string_view::npos) {
+    bits = prefix_bits(entry.substr(slash + 1), host.bit_count());
+  }
+  return bits && same_prefix(host, *network, *bits);
 }
 
-bool exempted_by(std::string_view host, std::string_view entry) {
+// True when `entry` names the host name `host` or a domain above it, without case.
+bool exempted_name(std::string_view host, std::string_view entry) {
   if (!entry.empty() && entry.front() == '.') entry.remove_prefix(1);
   if (entry.empty()) return false;
-  if (equal_ignoring_case(host, entry) || in_network(host, entry)) return true;
+  if (equal_ignoring_case(host, entry)) return true;
   return host.size() > entry.size() && host[host.size() - entry.size() - 1] == '.' &&
          equal_ignoring_case(host.substr(host.size() - entry.size()), entry);
 }
 
+std::string_view without_trailing_dot(std::string_view text) {
+  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
+  return text;
+}
+
 bool exempted(std::string_view host, std::string_view no_proxy) {
   if (no_proxy == "*") return true;
+  host = without_trailing_dot(host);
+  const std::optional<IpAddress> host_address = ip_address(host);
   std::size_t start = 0;
   while (start <= no_proxy.size()) {
-    std::size_t end = no_proxy.find_first_of(", ", start);
+    std::size_t end = no_proxy.find_first_of(", \t", start);
     if (end == std::string_view::npos) end = no_proxy.size();
-    if (exempted_by(host, no_proxy.substr(start, end - start))) return true;
+    const std::string_view entry = without_trailing_dot(no_proxy.substr(start, end - start));
+    if (host_address ? exempted_address(*host_address, entry) : exempted_name(host, entry)) {
+      return true;
+    }
     start = end + 1;
   }
   return false;
@@ -79,9 +128,6 @@ bool exempted(std::string_view host, std::string_view no_proxy) {
 }  // namespace
 
 std::string proxy_for(std::string_view scheme, std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
   if (auto no_proxy = first_variable({"no_proxy", "NO_PROXY"}); no_proxy && exempted(host, *no_proxy)) {
     return {};
   }
@@ -89,6 +135,14 @@ std::string proxy_for(std::string_view scheme, std::string_view host) {
       scheme == "https" ? first_variable({"https_proxy", "HTTPS_PROXY"}) : variable("http_proxy");
   if (!proxy) proxy = first_variable({"all_proxy", "ALL_PROXY"});
   return proxy ? std::string(*proxy) : std::string();
+}
+
+bool is_http_proxy(std::string_view proxy) {
+  if (proxy.empty()) return false;
+  const std::size_t separator = proxy.find("://");
+  if (separator == std::string_view::npos) return true;
+  const std::string_view scheme = proxy.substr(0, separator);
+  return equal_ignoring_case(scheme, "http") || equal_ignoring_case(scheme, "https");
 }
 
 }  // namespace console

@@ -8,11 +8,19 @@ namespace console {
 
 // The proxy for a request to `host` (an IPv6 address may keep its brackets) over `scheme`
 // ("http" or "https"), or the empty text for a direct connection.
-// no_proxy, else NO_PROXY: "*" exempts every host; otherwise a list separated by commas or
-// blanks, each entry (one leading '.' ignored) exempting the host it names and its subdomains,
-// compared without case, or, written as an IPv4 address with a "/bits" suffix, the addresses of
-// that network. Then the proxy: http_proxy for http; https_proxy, else HTTPS_PROXY for https;
+// no_proxy, else NO_PROXY: "*" exempts every host; otherwise a list separated by commas,
+// blanks or tabs, an entry's trailing '.' ignored, as is the host's. For a host name, an entry
+// (one leading '.' ignored) exempts the host it names and its subdomains, compared without
+// case. For an IP address host (IPv6 in brackets or not), only an entry that is an address of
+// the same family counts: it exempts that address alone, or, written with a "/bits" suffix, the
+// addresses of that network ("/0": every address of the family); a name never exempts an
+// address. Then the proxy: http_proxy for http; https_proxy, else HTTPS_PROXY for https;
 // else all_proxy, else ALL_PROXY. A variable set to the empty text counts as unset.
 [[nodiscard]] std::string proxy_for(std::string_view scheme, std::string_view host);
+
+// True when `proxy` (a proxy_for result) is an HTTP proxy: written without a scheme, or with
+// "http://" or "https://", compared without case. Such a proxy is sent the absolute URL on the
+// request line; any other (a SOCKS proxy) only tunnels the connection.
+[[nodiscard]] bool is_http_proxy(std::string_view proxy);
 
 }  // namespace console

@@ -6,11 +6,12 @@
 
 #include "http/http_client.hpp"
 #include "http/proxy_settings.hpp"
+#include "http/url_reference.hpp"
 
 namespace console {
 namespace {
 
-// Sets `text` (absolute, or relative to what `handle` holds) without any escaping or decoding.
+// Sets the absolute URL `text` without any escaping or decoding.
 Result<void> set_url_text(CURLU* handle, std::string_view text) {
   if (handle == nullptr) return tl::unexpected(make_error(std::string(kOutOfMemory)));
   const std::string encoded = with_blanks_encoded(text);
@@ -55,7 +56,11 @@ Result<void> set_request_url(CURLU* handle, const std::string& url) {
 }
 
 Result<void> set_redirect_url(CURLU* handle, std::string_view location) {
-  return set_url_text(handle, location);
+  if (has_scheme(location)) return set_url_text(handle, location);
+  // Resolved here, not by the library, which would escape the bytes of a relative one.
+  Result<std::string> current = url_part(handle, CURLUPART_URL);
+  if (!current) return tl::unexpected(current.error());
+  return set_url_text(handle, resolve_reference(*current, location));
 }
 
 Result<HopRoute> hop_route(CURLU* handle) {
@@ -64,7 +69,7 @@ Result<HopRoute> hop_route(CURLU* handle) {
   Result<std::string> host = url_part(handle, CURLUPART_HOST);
   if (!host) return tl::unexpected(host.error());
   HopRoute route{proxy_for(*scheme, *host), std::nullopt};
-  if (!route.proxy.empty() && *scheme == "http") return route;
+  if (*scheme == "http" && is_http_proxy(route.proxy)) return route;
   Result<std::string> target = url_part(handle, CURLUPART_PATH);
   if (!target) return tl::unexpected(target.error());
   Result<std::string> query = url_part(handle, CURLUPART_QUERY);

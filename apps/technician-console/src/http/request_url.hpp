@@ -20,14 +20,16 @@ namespace console {
 // and must be http or https. Error: "builder error" over the reason (a control byte, for one).
 [[nodiscard]] Result<void> set_request_url(CURLU* handle, const std::string& url);
 
-// Moves `handle` to the redirect target `location`, resolved against the URL it holds, by the
-// same rules. Error: the reason, such as "URL scheme is not allowed".
+// Moves `handle` to the redirect target `location`, by the same rules whether it is absolute or
+// relative: a relative one is first resolved against the URL `handle` holds, its bytes kept as
+// they are. Error: the reason, such as "URL scheme is not allowed".
 [[nodiscard]] Result<void> set_redirect_url(CURLU* handle, std::string_view location);
 
 // How one request to the URL `handle` holds goes out: through `proxy` (empty: directly), with
 // `target` on the request line when set. The library would escape the non-ASCII bytes of the
-// path it writes there, so the console gives the path and query itself, except to a proxy for
-// plain http, which gets the absolute URL that the library writes unescaped.
+// path it writes there, so the console gives the path and query itself, except to an HTTP proxy
+// for plain http, which gets the absolute URL that the library writes unescaped. A SOCKS proxy
+// only tunnels the connection, so through one the path is given as on a direct connection.
 struct HopRoute {
   std::string proxy;
   std::optional<std::string> target;

@@ -197,5 +197,57 @@ TEST_F(FrameFilesOnDisk, DefaultDirectoryOfAnotherUserIsRefusedButAFileOfOursPas
   EXPECT_EQ(prepared.error(), make_error("save directory is owned by another user"));
 }
 
+// The folder is checked once and then held: a link planted at its path after the check must not
+// redirect the frames that follow.
+TEST_F(FrameFilesOnDisk, FramesGoIntoTheFolderThatWasCheckedWhateverIsPlantedAtItsPathLater) {
+  const fs::path home = root_ / "home";
+  fs::create_directory(home);
+  const fs::path directory = root_ / "tavrelle-console-frames";
+  const struct {
+    const char* label;
+    Result<SaveDirectory> (*open)(const fs::path&);
+  } cases[] = {
+      {"default folder", &open_default_save_directory},
+      {"named folder", &open_save_directory},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Result<SaveDirectory> opened = c.open(directory);
+    ASSERT_TRUE(opened) << opened.error().message;
+    const fs::path checked = root_ / (std::string("checked ") + c.label);
+    fs::rename(directory, checked);
+    fs::create_directory_symlink(home, directory);
+
+    ASSERT_TRUE(write_file_in(*opened, "shot.png", "device bytes"));
+
+    EXPECT_EQ(opened->path(), directory);
+    EXPECT_EQ(console_test::file_content(checked / "shot.png"), "device bytes");
+    EXPECT_TRUE(entries(home).empty());
+    fs::remove(directory);
+  }
+}
+
+TEST_F(FrameFilesOnDisk, ANamedFolderMayBeALinkAndAFileAtTheFolderPathFailsOnlyOnWrite) {
+  const fs::path target = root_ / "real-frames";
+  fs::create_directory(target);
+  const fs::path link = root_ / "frames-link";
+  fs::create_directory_symlink(target, link);
+  Result<SaveDirectory> named = open_save_directory(link);
+  ASSERT_TRUE(named);
+  ASSERT_TRUE(write_file_in(*named, "shot.png", "x"));
+  EXPECT_EQ(console_test::file_content(target / "shot.png"), "x");
+
+  const fs::path file = root_ / "tavrelle-console-frames";
+  console_test::write_file(file, "mine");
+  for (auto open : {&open_save_directory, &open_default_save_directory}) {
+    Result<SaveDirectory> opened = open(file);
+    ASSERT_TRUE(opened);
+    Result<void> written = write_file_in(*opened, "shot.png", "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), make_error(os_error_text(ENOTDIR)));
+  }
+  EXPECT_EQ(console_test::file_content(file), "mine");
+}
+
 }  // namespace
 }  // namespace console

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_http_server.hpp"
+#include "support/fake_socks_proxy.hpp"
 #include "util/os_error.hpp"
 #include <test_support/scoped_environment.hpp>
 
@@ -242,6 +243,61 @@ TEST_F(CurlHttpClientTest, SendsThroughTheProxyNamedInTheEnvironment) {
   std::vector<console_test::RecordedRequest> requests = server_.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "http://relay.example.invalid/sessions");
+}
+
+// The proxy the console chose is final: the library must not drop it by its own reading of
+// no_proxy, whose entries it understands differently (it takes "127.0.0.1/" as that address).
+TEST_F(CurlHttpClientTest, TheProxyChosenByTheConsoleIsNotOverruledByTheLibrary) {
+  FakeHttpServer relay;
+  ASSERT_TRUE(relay.start());
+  for (const char* no_proxy : {"127.0.0.1/", "127.0.0.1/x", "other.example, 127.0.0.1/"}) {
+    SCOPED_TRACE(no_proxy);
+    const test_support::ScopedEnvironment proxy(
+        {{"http_proxy", server_.base_url()}, {"no_proxy", no_proxy}, {"NO_PROXY", std::nullopt}});
+    server_.add_response(console_test::json_reply(200, "via proxy"));
+    const std::string target = relay.base_url() + "/sessions/s\xc3\xa9/signals";
+
+    Result<HttpReply> reply = http_get(*client_, target);
+
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(read_body(std::move(*reply)), std::string("via proxy"));
+    std::vector<console_test::RecordedRequest> requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, target);
+  }
+  EXPECT_TRUE(relay.requests().empty());
+}
+
+// A SOCKS proxy only tunnels the connection: the request line must carry the path as typed,
+// whether the name is resolved here or by the proxy.
+TEST_F(CurlHttpClientTest, ThroughASocksProxyIdsStillGoIntoThePathAsTyped) {
+  console_test::FakeSocksProxy socks;
+  ASSERT_TRUE(socks.start(server_.port()));
+  const struct {
+    std::string proxy;
+    std::string host;
+  } cases[] = {
+      {"socks5://127.0.0.1:" + std::to_string(socks.port()), "127.0.0.1"},
+      {"SOCKS5H://127.0.0.1:" + std::to_string(socks.port()), "relay.example.invalid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    const test_support::ScopedEnvironment proxy({{"all_proxy", c.proxy}, {"no_proxy", ""},
+                                                 {"NO_PROXY", ""}, {"http_proxy", std::nullopt}});
+    server_.add_response(console_test::json_reply(200, "[]"));
+    const std::size_t tunnels_before = socks.connect_requests().size();
+
+    Result<HttpReply> reply =
+        http_get(*client_, "http://" + c.host + ":" + std::to_string(server_.port()) +
+                               "/sessions/s\xc3\xa9 %41+b/signals?participant_id=jos\xc3\xa9");
+
+    ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_EQ(socks.connect_requests().size(), tunnels_before + 1);
+    std::vector<console_test::RecordedRequest> requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target,
+              "/sessions/s\xc3\xa9%20%41+b/signals?participant_id=jos\xc3\xa9");
+  }
 }
 
 }  // namespace

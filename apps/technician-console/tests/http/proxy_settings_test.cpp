@@ -44,7 +44,7 @@ TEST(ProxySettings, PicksTheVariableOfTheSchemeThenTheGeneralOne) {
   }
 }
 
-TEST(ProxySettings, NoProxyExemptsNamedHostsTheirSubdomainsAndNetworks) {
+TEST(ProxySettings, NoProxyExemptsNamedHostsTheirSubdomainsAddressesAndNetworks) {
   const struct {
     const char* no_proxy;
     const char* host;
@@ -61,12 +61,70 @@ TEST(ProxySettings, NoProxyExemptsNamedHostsTheirSubdomainsAndNetworks) {
       {"10.0.0.0/8", "11.1.2.3", false},
       {"::1", "[::1]", true},
       {"", "relay.example", false},
+      // Trailing dots, on the entry or the host, and tabs between entries.
+      {"relay.example.", "relay.example", true},
+      {"relay.example", "relay.example.", true},
+      {".example.", "a.example.", true},
+      {"other\trelay.example", "relay.example", true},
+      {"other,\t relay.example", "relay.example", true},
+      // An address entry matches only the same address, never as a text suffix.
+      {"0.0.1", "127.0.0.1", false},
+      {".0.0.1", "127.0.0.1", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1.", "127.0.0.1", true},
+      {"127.0.0.10", "127.0.0.1", false},
+      {"localhost", "127.0.0.1", false},
+      // Networks: every prefix length of the family, "/0" holding all its addresses.
+      {"127.0.0.0/8", "127.200.0.1", true},
+      {"127.0.0.1/32", "127.0.0.1", true},
+      {"127.0.0.0/32", "127.0.0.1", false},
+      {"192.168.1.128/25", "192.168.1.200", true},
+      {"192.168.1.128/25", "192.168.1.100", false},
+      {"0.0.0.0/0", "203.0.113.7", true},
+      {"0.0.0.0/0", "[::1]", false},
+      {"10.0.0.0/33", "10.0.0.1", false},
+      {"10.0.0.0/", "10.0.0.0", false},
+      {"10.0.0.0/+8", "10.0.0.1", false},
+      {"10.0.0.0/x", "10.0.0.0", false},
+      // IPv6 hosts, with or without brackets, against exact addresses and networks.
+      {"[::1]", "[::1]", true},
+      {"0:0::1", "[::1]", true},
+      {"::2", "[::1]", false},
+      {"fd00::/8", "[fd12:3456::1]", true},
+      {"[fd00::]/8", "[fd12:3456::1]", true},
+      {"fd00::/16", "[fd12:3456::1]", false},
+      {"2001:db8::/33", "[2001:db8:7fff::1]", true},
+      {"2001:db8::/33", "[2001:db8:8000::1]", false},
+      {"::/0", "[2001:db8::1]", true},
+      {"::/0", "127.0.0.1", false},
+      {"::1/129", "[::1]", false},
+      {"1", "[::1]", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.no_proxy) + " / " + c.host);
     const test_support::ScopedEnvironment environment(
         only({{"http_proxy", "http://proxy:3128"}, {"NO_PROXY", c.no_proxy}}));
     EXPECT_EQ(proxy_for("http", c.host), c.exempt ? "" : "http://proxy:3128");
+  }
+}
+
+TEST(ProxySettings, OnlyAProxyWithoutSchemeOrWithAnHttpSchemeIsAnHttpProxy) {
+  const struct {
+    const char* proxy;
+    bool http;
+  } cases[] = {
+      {"", false},
+      {"proxy:3128", true},
+      {"http://proxy:3128", true},
+      {"HTTPS://proxy:3128", true},
+      {"socks4://proxy:1080", false},
+      {"socks4a://proxy:1080", false},
+      {"socks5://proxy:1080", false},
+      {"Socks5h://proxy:1080", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    EXPECT_EQ(is_http_proxy(c.proxy), c.http);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "support/loopback_listener.hpp"
+
 namespace console_test {
 namespace {
 
@@ -125,33 +127,16 @@ FakeResponse endless_body() {
 
 bool FakeHttpServer::start() {
   if (::pipe(stop_pipe_) != 0) return false;
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listen_fd_ = listen_on_loopback(port_);
   if (listen_fd_ < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listen_fd_, 16) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return false;
-  }
-  port_ = ntohs(address.sin_port);
   thread_ = std::thread([this] { serve(); });
   return true;
 }
 
 void FakeHttpServer::stop() {
-  if (stop_pipe_[1] >= 0) {
-    char signal_byte = 's';
-    [[maybe_unused]] ssize_t ignored = ::write(stop_pipe_[1], &signal_byte, 1);
-  }
+  signal_stop(stop_pipe_[1]);
   if (thread_.joinable()) thread_.join();
-  for (int* fd : {&listen_fd_, &stop_pipe_[0], &stop_pipe_[1]}) {
-    if (*fd >= 0) ::close(*fd);
-    *fd = -1;
-  }
+  close_descriptors({&listen_fd_, &stop_pipe_[0], &stop_pipe_[1]});
 }
 
 std::string FakeHttpServer::base_url() const {
