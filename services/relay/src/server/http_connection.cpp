@@ -31,6 +31,12 @@ using tcp = asio::ip::tcp;
 
 constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::size_t kLingerReadBytes = 16 * 1024;
+// Body bytes pass through the read buffer into the body, and a head stops at the parser's own
+// 8 KiB limit; nothing else in a request needs to be held whole. Without a cap, a chunk-size
+// line (its extensions) or a trailer section that never ends would grow the buffer for as long
+// as the client sends. The cap is above the head limit plus one read, so a head always fails
+// at the head limit first.
+constexpr std::size_t kReadBufferMaxBytes = 8 * 1024 + 64 * 1024;
 
 // What the reply needs to know of its request once the request has left the connection.
 struct ReplyFraming {
@@ -114,7 +120,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   Deadline read_deadline_;
   // Progress of the reply (or interim reply) being written.
   Deadline write_deadline_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kReadBufferMaxBytes};
   std::optional<http::request_parser<http::empty_body>> head_parser_;
   std::optional<http::request_parser<http::string_body>> body_parser_;
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;

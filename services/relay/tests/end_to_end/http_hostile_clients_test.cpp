@@ -178,6 +178,43 @@ TEST_F(HostileClients, RoutesWithoutABodyAnswerAtTheHeadAndDropTheBody) {
   EXPECT_EQ(list->body.find("dropped"), std::string::npos) << list->body;
 }
 
+TEST_F(HostileClients, EndlessChunkLineOrTrailerIsCutOffInsteadOfHeldInMemory) {
+  // Far beyond what the relay holds of a line, and never ended by one.
+  const std::string endless(300 * 1024, 'a');
+  const std::string json = R"({"session_id":"endless","technician_id":"t","device_id":"d"})";
+  std::ostringstream whole_chunk;
+  whole_chunk << std::hex << json.size() << "\r\n" << json << "\r\n";
+  const std::string get_head = "GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string post_head = "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool reads_body;
+  };
+  const Case cases[] = {
+      {"chunk extension on a route without a body", get_head + "1;" + endless, false},
+      {"trailer on a route without a body", get_head + "0\r\nX-Trailer: " + endless, false},
+      {"chunk extension on a body route", post_head + whole_chunk.str() + "1;" + endless, true},
+      {"trailer on a body route", post_head + whole_chunk.str() + "0\r\nX-Trailer: " + endless,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto connection = connect();
+    ASSERT_TRUE(connection.send(c.bytes).has_value());
+    if (c.reads_body) {
+      expect_refusal_then_close(connection, "unable to read request body: buffer overflow");
+    } else {
+      // Answered at its head; the body it then fails to frame ends the connection.
+      expect_status(connection, 200);
+      EXPECT_TRUE(connection.closed_by_server());
+    }
+  }
+  const auto list = send_request(relay_->port, "GET", "/sessions");
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(list->body.find("endless"), std::string::npos) << list->body;
+}
+
 TEST_F(HostileClients, LargeBodyOnAHealthCheckIsNotWaitedFor) {
   constexpr std::size_t kBodyBytes = 64 << 20;
   auto connection = connect();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +135,22 @@ TEST_F(HttpServerEndToEnd, BodiesOfManyMegabytesAreReadWhole) {
       exchange(connection, format_request("POST", "/sessions", create_body("huge", 12 << 20)));
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("\"session_id\": \"huge\""), std::string::npos) << reply.body;
+}
+
+TEST_F(HttpServerEndToEnd, ChunksOfManyMegabytesAreReadWhole) {
+  const std::string body = create_body("chunky", 8 << 20);
+  constexpr std::size_t kChunkBytes = 3 << 20;
+  std::ostringstream request;
+  request << "POST /sessions HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += kChunkBytes) {
+    const std::string chunk = body.substr(at, kChunkBytes);
+    request << std::hex << chunk.size() << "\r\n" << chunk << "\r\n";
+  }
+  request << "0\r\n\r\n";
+  auto connection = connect();
+  const HttpResponse reply = exchange(connection, request.str());
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("\"session_id\": \"chunky\""), std::string::npos) << reply.body;
 }
 
 TEST_F(HttpServerEndToEnd, ConnectionCloseIsHonouredAfterTheReply) {
