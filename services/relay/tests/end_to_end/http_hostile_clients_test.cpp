@@ -94,6 +94,13 @@ TEST_F(HostileClients, MalformedRequestsGet400WithTheirMessageAndTheConnectionCl
       {"gzip on a route without a body",
        "GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n" + smuggled,
        "invalid transfer encoding"},
+      {"chunked from an HTTP/1.0 client",
+       "POST /sessions HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "invalid transfer encoding"},
+      {"chunked from an HTTP/1.0 client on a route without a body",
+       "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n" + smuggled,
+       "invalid transfer encoding"},
       {"bad chunk size on a body route",
        "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
        "unable to read request body: bad chunk"},
