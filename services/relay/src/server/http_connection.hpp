@@ -27,6 +27,7 @@ struct ConnectionContext {
 //   reply closes the connection.
 // A body's bytes (of any size) go straight to the body, but a chunk-size line or a trailer
 // section held whole beyond the read buffer's cap of some 72 KiB makes the body unreadable.
+// Empty lines before a head are dropped; they count toward that head's deadline.
 // It reads the next request only after the reply has been written and the body consumed. A
 // malformed head is answered on the I/O side with 400 and its message, then the connection
 // closes. Every close that follows a reply lingers: the send side is shut and what the client

@@ -57,6 +57,8 @@ TEST_F(HostileClients, MalformedRequestsGet400WithTheirMessageAndTheConnectionCl
   const std::string smuggled = format_request("GET", "/healthz");
   const Case cases[] = {
       {"bad request line", "GARBAGE\r\n\r\n", "invalid request head"},
+      {"CR alone before the request line", "\rGET /healthz HTTP/1.1\r\n\r\n",
+       "invalid request head"},
       {"bad header name", "GET /healthz HTTP/1.1\r\nBad Name: x\r\n\r\n", "invalid request head"},
       {"bad version", "GET /healthz HTTP/9\r\n\r\n", "invalid request head"},
       {"100 KB header", "GET /healthz HTTP/1.1\r\nX: " + std::string(100'000, 'a') + "\r\n\r\n",
