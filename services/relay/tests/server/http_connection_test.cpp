@@ -88,8 +88,13 @@ class ServedConnections : public ::testing::Test {
     while (std::optional<HttpRequest> request = server_->next_request()) {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return !held_; });
-      if (stopping_) return;
+      const bool stopping = stopping_;
       lock.unlock();
+      if (stopping) {
+        // The request that woke the loop is answered, so its sender need not wait it out.
+        send_reply(*request, HttpReply{200, ""});
+        return;
+      }
       std::string body = request->target == "/big" ? std::string(kBigReplyBytes, 'x')
                                                    : std::to_string(request->body.size());
       send_reply(*request, HttpReply{200, std::move(body)});
