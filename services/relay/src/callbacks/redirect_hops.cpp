@@ -44,6 +44,12 @@ bool is_followed_status(long status) {
   return std::find(kFollowed.begin(), kFollowed.end(), status) != kFollowed.end();
 }
 
+// A blank Location names no target: resolved against the hop it would only send the request
+// back where it came from, so the reply is as final as one without the header.
+bool names_a_target(const std::optional<std::string>& location) {
+  return location && location->find_first_not_of(" \t\r\n") != std::string::npos;
+}
+
 }  // namespace
 
 tl::expected<UrlOrigin, std::string> url_origin(std::string_view url) {
@@ -59,7 +65,7 @@ tl::expected<UrlOrigin, std::string> url_origin(std::string_view url) {
 tl::expected<std::optional<Hop>, std::string> next_hop(
     const RedirectRules& rules, const Hop& hop, long status,
     const std::optional<std::string>& location) {
-  if (!is_followed_status(status) || !location) return std::optional<Hop>();
+  if (!is_followed_status(status) || !names_a_target(location)) return std::optional<Hop>();
   if (hop.redirects_taken >= rules.max_redirects) {
     return tl::unexpected("Number of redirects hit maximum amount: Maximum (" +
                           std::to_string(rules.max_redirects) + ") redirects followed");

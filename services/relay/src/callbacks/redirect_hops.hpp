@@ -48,7 +48,8 @@ struct Hop {
 
 // The hop that follows `hop` when its reply had `status` and, when it sent one, the Location
 // header value `location`. Nothing when the reply is final: a status other than 301, 302, 303,
-// 307 and 308, or one of those without a Location. Errors:
+// 307 and 308, or one of those without a Location or with one that is blank (white space
+// only). Errors:
 // - "Number of redirects hit maximum amount: Maximum ({max}) redirects followed" when the chain
 //   already holds rules.max_redirects redirects;
 // - "invalid redirect location ({location}): {reason}" when the Location does not resolve

@@ -31,6 +31,14 @@ using tcp = asio::ip::tcp;
 
 constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::size_t kLingerReadBytes = 16 * 1024;
+// What one read takes while a head's first byte other than an empty line is awaited.
+constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
+// Body bytes pass through the read buffer into the body, and a head stops at the parser's own
+// 8 KiB limit; nothing else in a request needs to be held whole. Without a cap, a chunk-size
+// line (its extensions) or a trailer section that never ends would grow the buffer for as long
+// as the client sends. The cap is above the head limit plus one read, so a head always fails
+// at the head limit first.
+constexpr std::size_t kReadBufferMaxBytes = 8 * 1024 + 64 * 1024;
 
 // What the reply needs to know of its request once the request has left the connection.
 struct ReplyFraming {
@@ -50,6 +58,23 @@ HttpRequest request_of(const http::request_header<>& head) {
   request.method = std::string(head.method_string());
   request.target = std::string(head.target());
   return request;
+}
+
+// The length of the run of empty lines (CRLF, or a bare LF) that `bytes` starts with. A client
+// may send one after a body it framed itself; RFC 9112, section 2.2, asks a server to ignore
+// at least one before a request line.
+std::size_t leading_empty_lines(std::string_view bytes) {
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    if (bytes[length] == '\n') {
+      ++length;
+    } else if (bytes.substr(length, 2) == "\r\n") {
+      length += 2;
+    } else {
+      break;
+    }
+  }
+  return length;
 }
 
 // A body that cannot be read because of what the client sent (a bad chunk, its end of stream
@@ -89,6 +114,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  private:
   void await_next_head();
   void read_head();
+  void read_head_start();
+  void parse_head();
   void on_head(beast::error_code ec);
   void start_body(bool expects_continue);
   void read_body();
@@ -114,7 +141,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   Deadline read_deadline_;
   // Progress of the reply (or interim reply) being written.
   Deadline write_deadline_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{kReadBufferMaxBytes};
   std::optional<http::request_parser<http::empty_body>> head_parser_;
   std::optional<http::request_parser<http::string_body>> body_parser_;
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
@@ -143,7 +170,28 @@ void HttpConnection::await_next_head() {
   });
 }
 
+// Runs under the head deadline already armed, so empty lines, however many, buy no time.
 void HttpConnection::read_head() {
+  const std::string_view buffered(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  buffer_.consume(leading_empty_lines(buffered));
+  // A lone CR may still be the start of an empty line.
+  const bool undecided =
+      buffer_.size() == 0 || (buffer_.size() == 1 && buffered.back() == '\r');
+  if (undecided) return read_head_start();
+  parse_head();
+}
+
+void HttpConnection::read_head_start() {
+  socket_.async_read_some(buffer_.prepare(kHeadStartReadBytes),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            // No request has begun: its end or failure is a plain close.
+                            if (ec) return self->close();
+                            self->buffer_.commit(bytes);
+                            self->read_head();
+                          });
+}
+
+void HttpConnection::parse_head() {
   // The library's head limit (8 KiB, request line included) stays. Its body limit would refuse a
   // large declared length as soon as the head is complete: a body of any size is taken.
   head_parser_.emplace();

@@ -22,8 +22,12 @@ struct ConnectionContext {
 //   reads the whole body (of any size) and queues the request once it is complete; a body that
 //   cannot be read is queued with its error and the connection closes after the reply;
 // - otherwise queues the request at once, without a body, and drops the body as it arrives,
-//   following its framing; with a "100-continue" expectation no interim reply is sent, the body
-//   is not read and the reply closes the connection.
+//   following its framing (a body whose framing fails closes the connection after the reply);
+//   with a "100-continue" expectation no interim reply is sent, the body is not read and the
+//   reply closes the connection.
+// A body's bytes (of any size) go straight to the body, but a chunk-size line or a trailer
+// section held whole beyond the read buffer's cap of some 72 KiB makes the body unreadable.
+// Empty lines before a head are dropped; they count toward that head's deadline.
 // It reads the next request only after the reply has been written and the body consumed. A
 // malformed head is answered on the I/O side with 400 and its message, then the connection
 // closes. Every close that follows a reply lingers: the send side is shut and what the client

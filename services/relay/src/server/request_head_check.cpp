@@ -31,9 +31,14 @@ std::optional<std::string_view> head_error_message(const boost::beast::error_cod
   }
 }
 
-std::optional<std::string_view> framing_error_message(const http::fields& fields) {
+std::optional<std::string_view> framing_error_message(const http::request_header<>& head) {
+  const http::fields& fields = head;
   const std::size_t encodings = fields.count(http::field::transfer_encoding);
   if (encodings == 0) return std::nullopt;
+  // HTTP/1.0 has no Transfer-Encoding: an intermediary of that version frames the body some
+  // other way, so chunked framing from such a client is as ambiguous as a conflicting length
+  // (RFC 9112, section 6.1).
+  if (head.version() < 11) return kInvalidTransferEncoding;
   // Any other coding, or chunked with a length beside it, would let a proxy in front of us
   // frame the body differently, and the rest of it would run as a request of its own.
   if (encodings > 1 || fields.count(http::field::content_length) > 0 ||

@@ -6,6 +6,7 @@
 
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/fields.hpp>
+#include <boost/beast/http/message.hpp>
 
 namespace relay {
 
@@ -22,8 +23,9 @@ std::optional<std::string_view> head_error_message(const boost::beast::error_cod
                                                    const boost::beast::http::fields& fields_so_far);
 
 // The 400 message for a head that parsed but whose body framing is not exactly one of: no
-// framing, one Content-Length value, or a single Transfer-Encoding of "chunked" alone. Nothing
-// when the framing is sound.
-std::optional<std::string_view> framing_error_message(const boost::beast::http::fields& fields);
+// framing, one Content-Length value, or (from HTTP/1.1 on) a single Transfer-Encoding of
+// "chunked" alone. Nothing when the framing is sound.
+std::optional<std::string_view> framing_error_message(
+    const boost::beast::http::request_header<>& head);
 
 }  // namespace relay

@@ -73,6 +73,8 @@ TEST(NextHop, FollowsOnlyRedirectStatusesWithALocationAndSetsTheMethod) {
       {308, &post, "/y", HopMethod::kPostWithBody},
       {307, &get, "/y", HopMethod::kGetWithoutBody},
       {302, &post, std::nullopt, std::nullopt},
+      {307, &post, "", std::nullopt},
+      {302, &post, " \t ", std::nullopt},
       {300, &post, "/y", std::nullopt},
       {304, &post, "/y", std::nullopt},
       {305, &post, "/y", std::nullopt},

@@ -92,6 +92,23 @@ TEST(CallbackRedirectEndToEnd, TheSecretStaysWithTheApiBasesOrigin) {
   }
 }
 
+TEST(CallbackRedirectEndToEnd, ABlankLocationMakesTheRedirectFinal) {
+  FakePlatform platform;
+  ASSERT_TRUE(platform.start());
+  platform.set_response(FakeResponse{307, " ", {}, {}});  // "Location:  " on the wire
+  auto relay = start_relay_calling(platform.base_url() + "/api");
+  ASSERT_TRUE(relay);
+  EXPECT_EQ(create_and_join(relay->port), 200);
+  // Each of the two callbacks was sent once and taken as answered.
+  const auto asked = platform.requests();
+  ASSERT_EQ(asked.size(), 2u);
+  for (const RecordedRequest& request : asked) {
+    EXPECT_EQ(request.method, "POST") << request.target;
+    EXPECT_TRUE(request.target.starts_with("/api/")) << request.target;
+  }
+  EXPECT_EQ(relay->process.kill_and_collect().stderr_text, "");
+}
+
 TEST(CallbackRedirectEndToEnd, AStalledBodyAfterTheStatusPrintsNothing) {
   for (const bool close_after_head : {false, true}) {
     SCOPED_TRACE(close_after_head ? "connection closed after the head" : "body stalls");

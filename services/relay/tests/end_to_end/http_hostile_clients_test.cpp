@@ -57,6 +57,8 @@ TEST_F(HostileClients, MalformedRequestsGet400WithTheirMessageAndTheConnectionCl
   const std::string smuggled = format_request("GET", "/healthz");
   const Case cases[] = {
       {"bad request line", "GARBAGE\r\n\r\n", "invalid request head"},
+      {"CR alone before the request line", "\rGET /healthz HTTP/1.1\r\n\r\n",
+       "invalid request head"},
       {"bad header name", "GET /healthz HTTP/1.1\r\nBad Name: x\r\n\r\n", "invalid request head"},
       {"bad version", "GET /healthz HTTP/9\r\n\r\n", "invalid request head"},
       {"100 KB header", "GET /healthz HTTP/1.1\r\nX: " + std::string(100'000, 'a') + "\r\n\r\n",
@@ -93,6 +95,13 @@ TEST_F(HostileClients, MalformedRequestsGet400WithTheirMessageAndTheConnectionCl
        "invalid transfer encoding"},
       {"gzip on a route without a body",
        "GET /healthz HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n" + smuggled,
+       "invalid transfer encoding"},
+      {"chunked from an HTTP/1.0 client",
+       "POST /sessions HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "invalid transfer encoding"},
+      {"chunked from an HTTP/1.0 client on a route without a body",
+       "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
+       "0\r\n\r\n" + smuggled,
        "invalid transfer encoding"},
       {"bad chunk size on a body route",
        "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
@@ -176,6 +185,43 @@ TEST_F(HostileClients, RoutesWithoutABodyAnswerAtTheHeadAndDropTheBody) {
   const auto list = send_request(relay_->port, "GET", "/sessions");
   ASSERT_TRUE(list.has_value()) << list.error();
   EXPECT_EQ(list->body.find("dropped"), std::string::npos) << list->body;
+}
+
+TEST_F(HostileClients, EndlessChunkLineOrTrailerIsCutOffInsteadOfHeldInMemory) {
+  // Far beyond what the relay holds of a line, and never ended by one.
+  const std::string endless(300 * 1024, 'a');
+  const std::string json = R"({"session_id":"endless","technician_id":"t","device_id":"d"})";
+  std::ostringstream whole_chunk;
+  whole_chunk << std::hex << json.size() << "\r\n" << json << "\r\n";
+  const std::string get_head = "GET /healthz HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string post_head = "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool reads_body;
+  };
+  const Case cases[] = {
+      {"chunk extension on a route without a body", get_head + "1;" + endless, false},
+      {"trailer on a route without a body", get_head + "0\r\nX-Trailer: " + endless, false},
+      {"chunk extension on a body route", post_head + whole_chunk.str() + "1;" + endless, true},
+      {"trailer on a body route", post_head + whole_chunk.str() + "0\r\nX-Trailer: " + endless,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto connection = connect();
+    ASSERT_TRUE(connection.send(c.bytes).has_value());
+    if (c.reads_body) {
+      expect_refusal_then_close(connection, "unable to read request body: buffer overflow");
+    } else {
+      // Answered at its head; the body it then fails to frame ends the connection.
+      expect_status(connection, 200);
+      EXPECT_TRUE(connection.closed_by_server());
+    }
+  }
+  const auto list = send_request(relay_->port, "GET", "/sessions");
+  ASSERT_TRUE(list.has_value()) << list.error();
+  EXPECT_EQ(list->body.find("endless"), std::string::npos) << list->body;
 }
 
 TEST_F(HostileClients, LargeBodyOnAHealthCheckIsNotWaitedFor) {

@@ -88,8 +88,13 @@ class ServedConnections : public ::testing::Test {
     while (std::optional<HttpRequest> request = server_->next_request()) {
       std::unique_lock<std::mutex> lock(mutex_);
       released_.wait(lock, [this] { return !held_; });
-      if (stopping_) return;
+      const bool stopping = stopping_;
       lock.unlock();
+      if (stopping) {
+        // The request that woke the loop is answered, so its sender need not wait it out.
+        send_reply(*request, HttpReply{200, ""});
+        return;
+      }
       std::string body = request->target == "/big" ? std::string(kBigReplyBytes, 'x')
                                                    : std::to_string(request->body.size());
       send_reply(*request, HttpReply{200, std::move(body)});
@@ -117,6 +122,10 @@ TEST_F(ServedConnections, EachDeadlineEndsAClientThatStopsMoving) {
        "GET /healthz HTTP/1.1\r\nHost: x\r\n"},
       {"idle kept-alive connection", &ConnectionDeadlines::keep_alive_idle, true, ""},
       {"later head never completed", &ConnectionDeadlines::head, true, "GET /healthz HTT"},
+      {"only empty lines on a new connection", &ConnectionDeadlines::first_head, false,
+       "\r\n\r\n"},
+      {"only empty lines after a reply", &ConnectionDeadlines::head, true, "\r\n\n"},
+      {"half an empty line after a reply", &ConnectionDeadlines::head, true, "\r"},
       {"stalled body", &ConnectionDeadlines::body_progress, false,
        "POST /sessions HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\""},
       {"stalled chunked body", &ConnectionDeadlines::body_progress, false,

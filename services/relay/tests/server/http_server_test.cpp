@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,41 @@ TEST_F(HttpServerEndToEnd, PipelinedRequestsAreAnsweredInOrder) {
   }
 }
 
+TEST_F(HttpServerEndToEnd, EmptyLinesBeforeARequestAreIgnored) {
+  struct Step {
+    std::string bytes;
+    int replies;  // read after sending; each must be a 200 that keeps the connection
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const auto create = [](const std::string& session_id) {
+    return format_request("POST", "/sessions", create_body(session_id));
+  };
+  const std::string ready = format_request("GET", "/readyz");
+  const Case cases[] = {
+      {"CRLF after a body, the next request with it", {{create("a") + "\r\n" + ready, 2}}},
+      {"CRLF after a body, the next request later", {{create("b") + "\r\n", 1}, {ready, 1}}},
+      {"CRLF alone after the reply", {{create("c"), 1}, {"\r\n", 0}, {ready, 1}}},
+      {"empty lines, one a bare LF, before the first request", {{"\r\n\n\r\n" + ready, 1}}},
+      {"an empty line split after its CR", {{ready, 1}, {"\r", 0}, {"\n" + ready, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto connection = connect();
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(connection.send(step.bytes).has_value());
+      for (int i = 0; i < step.replies; ++i) {
+        const auto reply = connection.read_response();
+        ASSERT_TRUE(reply.has_value()) << reply.error();
+        EXPECT_EQ(reply->status, 200) << reply->body;
+        EXPECT_EQ(reply->header("Connection"), std::nullopt);
+      }
+    }
+  }
+}
+
 TEST_F(HttpServerEndToEnd, HeadGetsStatusAndHeadersWithoutABody) {
   auto connection = connect();
   const HttpResponse head = exchange(connection, format_request("HEAD", "/healthz"), true);
@@ -134,6 +170,22 @@ TEST_F(HttpServerEndToEnd, BodiesOfManyMegabytesAreReadWhole) {
       exchange(connection, format_request("POST", "/sessions", create_body("huge", 12 << 20)));
   EXPECT_EQ(reply.status, 200);
   EXPECT_NE(reply.body.find("\"session_id\": \"huge\""), std::string::npos) << reply.body;
+}
+
+TEST_F(HttpServerEndToEnd, ChunksOfManyMegabytesAreReadWhole) {
+  const std::string body = create_body("chunky", 8 << 20);
+  constexpr std::size_t kChunkBytes = 3 << 20;
+  std::ostringstream request;
+  request << "POST /sessions HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (std::size_t at = 0; at < body.size(); at += kChunkBytes) {
+    const std::string chunk = body.substr(at, kChunkBytes);
+    request << std::hex << chunk.size() << "\r\n" << chunk << "\r\n";
+  }
+  request << "0\r\n\r\n";
+  auto connection = connect();
+  const HttpResponse reply = exchange(connection, request.str());
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_NE(reply.body.find("\"session_id\": \"chunky\""), std::string::npos) << reply.body;
 }
 
 TEST_F(HttpServerEndToEnd, ConnectionCloseIsHonouredAfterTheReply) {
