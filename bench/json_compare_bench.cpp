@@ -10,6 +10,10 @@
 // RapidJSON reads numbers with kParseFullPrecisionFlag: like ours, it then gives the nearest
 // double for every number. Its default, faster mode can be off by a few units in the last place;
 // its ratio is shown on standard error for reference.
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -22,9 +26,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "json_records/record.hpp"
 
@@ -182,7 +183,8 @@ struct Row {
 
 void report(const Row& row, std::size_t bytes) {
   const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
-  std::fprintf(stderr, "%-22s %7.1f KiB  ours %7.1f MiB/s  rapidjson %7.1f MiB/s  nlohmann %7.1f MiB/s\n",
+  std::fprintf(stderr,
+               "%-22s %7.1f KiB  ours %7.1f MiB/s  rapidjson %7.1f MiB/s  nlohmann %7.1f MiB/s\n",
                row.name, static_cast<double>(bytes) / 1024.0, mib / row.ours, mib / row.rapidjson,
                mib / row.nlohmann);
   std::printf("%s\t%.2f\t%.2f\n", row.name, row.rapidjson / row.ours, row.nlohmann / row.ours);
@@ -206,7 +208,8 @@ int main() {
   if (!ours_numbers || rapid_numbers.HasParseError()) fail("the numbers document does not read");
 
   Row parse{"json numbers parse", 0, 0, 0};
-  parse.ours = best_seconds([&] { sink = sink + jsonrec::read_json<jsonrec::Value>(numbers).has_value(); });
+  parse.ours =
+      best_seconds([&] { sink = sink + jsonrec::read_json<jsonrec::Value>(numbers).has_value(); });
   parse.rapidjson = best_seconds([&] {
     rapidjson::Document d;
     d.Parse<rapidjson::kParseFullPrecisionFlag>(numbers.data(), numbers.size());
@@ -232,7 +235,8 @@ int main() {
 
   if (!jsonrec::read_json<jsonrec::Value>(poll)) fail("the poll reply does not read");
   Row free_value{"json free value read", 0, 0, 0};
-  free_value.ours = best_seconds([&] { sink = sink + jsonrec::read_json<jsonrec::Value>(poll).has_value(); });
+  free_value.ours =
+      best_seconds([&] { sink = sink + jsonrec::read_json<jsonrec::Value>(poll).has_value(); });
   free_value.rapidjson = best_seconds([&] {
     rapidjson::Document d;
     d.Parse<rapidjson::kParseFullPrecisionFlag>(poll.data(), poll.size());

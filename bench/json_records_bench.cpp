@@ -22,7 +22,8 @@ struct SignalBody {
 
 const jsonrec::RecordSpec<SignalBody>& record_spec(const SignalBody*) {
   static const auto spec = jsonrec::make_record<SignalBody>(
-      "CreateSignalRequest", jsonrec::field("from_participant_id", &SignalBody::from_participant_id),
+      "CreateSignalRequest",
+      jsonrec::field("from_participant_id", &SignalBody::from_participant_id),
       jsonrec::field("to_participant_id", &SignalBody::to_participant_id),
       jsonrec::field("kind", &SignalBody::kind), jsonrec::field("payload", &SignalBody::payload),
       jsonrec::field("token", &SignalBody::token));
@@ -44,9 +45,10 @@ void measure(const char* name, std::size_t bytes, int rounds, F&& work) {
 int main() {
   std::string frame;
   for (std::size_t i = 0; frame.size() < 8 * 1024 * 1024; ++i) frame += "QUJDREVGR0hJSktMTU5PUA==";
-  const std::string body = R"({"from_participant_id":"device-1","to_participant_id":"tech-1",)"
-                           R"("kind":"capture.frame","payload":{"fileName":"shot.png","dataBase64":")" +
-                           frame + R"("},"token":"x.y"})";
+  const std::string body =
+      R"({"from_participant_id":"device-1","to_participant_id":"tech-1",)"
+      R"("kind":"capture.frame","payload":{"fileName":"shot.png","dataBase64":")" +
+      frame + R"("},"token":"x.y"})";
   measure("read 8 MiB frame signal", body.size(), 20, [&] {
     auto signal = jsonrec::read_json<SignalBody>(body);
     if (!signal) std::abort();

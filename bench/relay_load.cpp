@@ -1,22 +1,23 @@
 // Drives a running relay for the side-by-side benchmark: fills it over pipelined keep-alive
 // connections, times large replies, and writes the same signals as stream commands.
-#include <algorithm>
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <string>
 #include <string_view>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,8 +36,7 @@ double seconds_since(Clock::time_point start) {
 // ---- grants ------------------------------------------------------------------------------
 
 std::string base64url(const unsigned char* bytes, std::size_t size) {
-  static const char* kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string out;
   for (std::size_t i = 0; i < size; i += 3) {
     const std::uint32_t group = (bytes[i] << 16) | (i + 1 < size ? bytes[i + 1] << 8 : 0) |
@@ -233,8 +233,7 @@ int run_fill(const FillPlan& plan) {
   }
   for (auto& worker : workers) worker.join();
   std::printf("payload_bytes=%zu seconds=%.2f\n",
-              plan.payload_bytes * plan.sessions * plan.signals_per_session,
-              seconds_since(start));
+              plan.payload_bytes * plan.sessions * plan.signals_per_session, seconds_since(start));
   return 0;
 }
 
@@ -259,7 +258,8 @@ std::size_t status_kib(int pid, const char* field) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10);
+    if (line.rfind(field, 0) == 0)
+      return std::strtoull(line.c_str() + std::strlen(field), nullptr, 10);
   }
   return 0;
 }

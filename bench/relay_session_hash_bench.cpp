@@ -1,6 +1,7 @@
 // Cost of one session-id hash: the relay's own SipHash-2-4 against OpenSSL's SipHash MAC and the
 // unkeyed standard hash, on ids of typical lengths. Prints nanoseconds per hash.
-// Build: cmake --build build --target relay_session_hash_bench && build/bench/relay_session_hash_bench
+// Build: cmake --build build --target relay_session_hash_bench &&
+// build/bench/relay_session_hash_bench
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
@@ -70,12 +71,14 @@ int main() {
     std::printf("id length %zu bytes\n", length);
     const double own =
         nanoseconds_per_hash(ids, [&](const std::string& id) { return relay::siphash24(key, id); });
-    const double library = nanoseconds_per_hash(ids, [&](const std::string& id) { return openssl(id); });
+    const double library =
+        nanoseconds_per_hash(ids, [&](const std::string& id) { return openssl(id); });
     const double unkeyed = nanoseconds_per_hash(
         ids, [](const std::string& id) { return std::hash<std::string_view>{}(id); });
-    std::printf("  own siphash-2-4     %7.1f ns\n  openssl siphash     %7.1f ns\n"
-                "  std::hash (unkeyed) %7.1f ns\n",
-                own, library, unkeyed);
+    std::printf(
+        "  own siphash-2-4     %7.1f ns\n  openssl siphash     %7.1f ns\n"
+        "  std::hash (unkeyed) %7.1f ns\n",
+        own, library, unkeyed);
   }
   return 0;
 }

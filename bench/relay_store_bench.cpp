@@ -77,8 +77,8 @@ std::string reply_body(const std::string& target, Handler handler) {
 
 void fill_full_store(relay::SessionStore& store) {
   // {"dataBase64":"AAA…","fileName":"frame.png"}: 200 bytes of compact JSON.
-  const std::string payload = R"({"dataBase64":")" + std::string(kPayloadBytes - 40, 'Q') +
-                              R"(","fileName":"frame.png"})";
+  const std::string payload =
+      R"({"dataBase64":")" + std::string(kPayloadBytes - 40, 'Q') + R"(","fileName":"frame.png"})";
   if (payload.size() != kPayloadBytes) std::abort();
   const std::string body = signal_body("capture.frame", payload);
   auto lock = relay::lock_session_store(store);
@@ -89,7 +89,8 @@ void fill_full_store(relay::SessionStore& store) {
     session.device_id = "device-1";
     session.created_at = "1700000000";
     relay::RelaySession& stored = lock.sessions()[session.session_id] = std::move(session);
-    for (int i = 0; i < kSignalsPerSession; ++i) relay::append_signal(stored, signal_from_body(body));
+    for (int i = 0; i < kSignalsPerSession; ++i)
+      relay::append_signal(stored, signal_from_body(body));
   }
 }
 
@@ -118,11 +119,12 @@ void measure_session_list(relay::SessionStore& store) {
   }
   std::sort(seconds.begin(), seconds.end());
   std::sort(copy_seconds.begin(), copy_seconds.end());
-  std::printf("GET /sessions: reply %.1f MB, %.2f GB/s (median of 3; memcpy into a fresh buffer "
-              "%.2f GB/s, ratio %.2f), peak extra %.1f MB = %.2fx the reply\n",
-              reply_bytes / 1e6, reply_bytes / seconds[1] / 1e9,
-              reply_bytes / copy_seconds[1] / 1e9, copy_seconds[1] / seconds[1],
-              peak_extra / 1e6, static_cast<double>(peak_extra) / static_cast<double>(reply_bytes));
+  std::printf(
+      "GET /sessions: reply %.1f MB, %.2f GB/s (median of 3; memcpy into a fresh buffer "
+      "%.2f GB/s, ratio %.2f), peak extra %.1f MB = %.2fx the reply\n",
+      reply_bytes / 1e6, reply_bytes / seconds[1] / 1e9, reply_bytes / copy_seconds[1] / 1e9,
+      copy_seconds[1] / seconds[1], peak_extra / 1e6,
+      static_cast<double>(peak_extra) / static_cast<double>(reply_bytes));
 }
 
 void measure_poll(const char* name, relay::SessionStore& store, const std::string& kind,
@@ -139,8 +141,8 @@ void measure_poll(const char* name, relay::SessionStore& store, const std::strin
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {
     reply_bytes = reply_body(target, [&](relay::HttpRequest& request) {
-      relay::handle_poll_signals(request, store, name, std::nullopt);
-    }).size();
+                    relay::handle_poll_signals(request, store, name, std::nullopt);
+                  }).size();
   }
   const double seconds = seconds_since(start);
   std::printf("poll %-22s reply %9zu bytes, %8.1f MB/s, %8.3f ms/poll\n", name, reply_bytes,
@@ -158,9 +160,11 @@ int main() {
   const std::size_t full = status_bytes("VmRSS");
   const double per_signal =
       static_cast<double>(full - empty) / (static_cast<double>(kSessions) * kSignalsPerSession);
-  std::printf("store of %d x %d signals, %zu-byte payloads: %.1f MB, %.1f bytes per signal = %.2fx payload bytes\n",
-              kSessions, kSignalsPerSession, kPayloadBytes, (full - empty) / 1e6, per_signal,
-              per_signal / kPayloadBytes);
+  std::printf(
+      "store of %d x %d signals, %zu-byte payloads: %.1f MB, %.1f bytes per signal = %.2fx payload "
+      "bytes\n",
+      kSessions, kSignalsPerSession, kPayloadBytes, (full - empty) / 1e6, per_signal,
+      per_signal / kPayloadBytes);
 
   measure_session_list(store);
 

@@ -22,8 +22,7 @@ ParseResult<Cli> parse_command_line(int argc, const char* const* argv) {
 
 std::string exit_text(const ParseExit& exit) {
   const int fd = exit.stream == OutputStream::kStdout ? STDOUT_FILENO : STDERR_FILENO;
-  const bool colour =
-      colour_allowed(isatty(fd) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
+  const bool colour = colour_allowed(isatty(fd) == 1, std::getenv("NO_COLOR"), std::getenv("TERM"));
   return render(exit.text, colour);
 }
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_style.hpp"
 #include <test_support/scoped_environment.hpp>
+
+#include "cli/cli_style.hpp"
 
 namespace console {
 namespace {

@@ -1,9 +1,9 @@
 #include "error_report.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace console {
 namespace {
@@ -33,8 +33,8 @@ TEST(ErrorReport, FormatsTheMessageAndItsCauses) {
        "Error: outer\n\nCaused by:\n    first line\n    second line\n"},
       {"several causes over lines", make_error("outer", {"a\nb", "c"}),
        "Error: outer\n\nCaused by:\n    0: a\n       b\n    1: c\n"},
-      {"an empty line inside a cause is indented like the others",
-       make_error("outer", {"a\n\nb"}), "Error: outer\n\nCaused by:\n    a\n    \n    b\n"},
+      {"an empty line inside a cause is indented like the others", make_error("outer", {"a\n\nb"}),
+       "Error: outer\n\nCaused by:\n    a\n    \n    b\n"},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,15 +1,16 @@
 // Runs of the built `pelorin` binary against a fake relay that records the raw request bytes and
 // answers as a hostile one would: odd ids, redirects, broken and endless bodies, forged lines.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <test_support/scoped_environment.hpp>
 
 #include "support/binary_run.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/scratch_files.hpp"
-#include <test_support/scoped_environment.hpp>
 
 namespace {
 
@@ -25,13 +26,14 @@ class PelorinAgainstHostileRelay : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(relay_.start()); }
 
   std::vector<std::string> join_args(const std::string& session_id) const {
-    return {"join",  "--relay",          relay_.base_url(), "--session-id", session_id,
-            "--participant-id", "p1",    "--token",         "tok"};
+    return {"join",         "--relay",  relay_.base_url(),
+            "--session-id", session_id, "--participant-id",
+            "p1",           "--token",  "tok"};
   }
 
   std::vector<std::string> poll_args(const std::string& session_id,
                                      const std::string& participant_id) const {
-    return {"poll-signals",     "--relay",      relay_.base_url(), "--session-id", session_id,
+    return {"poll-signals",     "--relay",      relay_.base_url(), "--session-id",  session_id,
             "--participant-id", participant_id, "--save-dir",      frames_.string()};
   }
 
@@ -67,14 +69,16 @@ TEST_F(PelorinAgainstHostileRelay, ErrorsShowTheUrlAsTypedAndAControlByteIsNever
   const ProcessRun rejected = run_pelorin(join_args("a bé"));
   const ProcessRun unusable = run_pelorin(join_args("a\x01"));
 
-  EXPECT_EQ(rejected.err, "Error: relay join request was rejected\n\nCaused by:\n    HTTP status "
-                          "client error (404 Not Found) for url (" +
-                              relay_.base_url() + "/sessions/a bé/join)\n");
+  EXPECT_EQ(rejected.err,
+            "Error: relay join request was rejected\n\nCaused by:\n    HTTP status "
+            "client error (404 Not Found) for url (" +
+                relay_.base_url() + "/sessions/a bé/join)\n");
   ASSERT_EQ(relay_.requests().size(), 1u);
   EXPECT_EQ(relay_.requests()[0].target, "/sessions/a%20bé/join");
   EXPECT_EQ(unusable.exit_status, 1);
   EXPECT_EQ(unusable.err.rfind("Error: relay join request failed\n\nCaused by:\n    0: builder "
-                               "error\n    1: ", 0),
+                               "error\n    1: ",
+                               0),
             0u)
       << unusable.err;
 }
@@ -84,8 +88,11 @@ TEST_F(PelorinAgainstHostileRelay, RedirectOfAPostIsFollowedByTheRulesOfItsStatu
     int status;
     const char* method;
     bool keeps_body;
-  } cases[] = {{301, "GET", false}, {302, "GET", false}, {303, "GET", false},
-               {307, "POST", true}, {308, "POST", true}};
+  } cases[] = {{301, "GET", false},
+               {302, "GET", false},
+               {303, "GET", false},
+               {307, "POST", true},
+               {308, "POST", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.status);
     const std::size_t before = relay_.requests().size();
@@ -135,15 +142,17 @@ TEST_F(PelorinAgainstHostileRelay, RedirectChainsEndAfterTenAndOnlyLeadToHttp) {
   for (int i = 0; i < 11; ++i) relay_.add_response(console_test::redirect("/again"));
   const ProcessRun endless = run_pelorin({"sessions", "--relay", relay_.base_url()});
   EXPECT_EQ(relay_.requests().size(), 11u);
-  EXPECT_EQ(endless.err, "Error: relay sessions request failed\n\nCaused by:\n    0: error "
-                         "sending request for url (" +
-                             relay_.base_url() + "/sessions)\n    1: too many redirects\n");
+  EXPECT_EQ(endless.err,
+            "Error: relay sessions request failed\n\nCaused by:\n    0: error "
+            "sending request for url (" +
+                relay_.base_url() + "/sessions)\n    1: too many redirects\n");
 
   relay_.add_response(console_test::redirect("file:///etc/passwd"));
   const ProcessRun to_file = run_pelorin({"sessions", "--relay", relay_.base_url()});
-  EXPECT_EQ(to_file.err, "Error: relay sessions request failed\n\nCaused by:\n    0: error "
-                         "sending request for url (" +
-                             relay_.base_url() + "/sessions)\n    1: URL scheme is not allowed\n");
+  EXPECT_EQ(to_file.err,
+            "Error: relay sessions request failed\n\nCaused by:\n    0: error "
+            "sending request for url (" +
+                relay_.base_url() + "/sessions)\n    1: URL scheme is not allowed\n");
 }
 
 TEST_F(PelorinAgainstHostileRelay, BodyThatBreaksOffReportsTheClientsReasonUnderThePayloadMessage) {
@@ -153,9 +162,10 @@ TEST_F(PelorinAgainstHostileRelay, BodyThatBreaksOffReportsTheClientsReasonUnder
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Error: relay sessions payload was invalid\n\nCaused by:\n"
-                     "    0: request or response body error\n"
-                     "    1: transfer closed with 87 bytes remaining to read\n");
+  EXPECT_EQ(run.err,
+            "Error: relay sessions payload was invalid\n\nCaused by:\n"
+            "    0: request or response body error\n"
+            "    1: transfer closed with 87 bytes remaining to read\n");
 }
 
 TEST_F(PelorinAgainstHostileRelay, LineBreaksAndEscapesInReplyTextsCannotForgeLines) {
@@ -183,9 +193,11 @@ TEST_F(PelorinAgainstHostileRelay, LineBreaksAndEscapesInReplyTextsCannotForgeLi
             "signal=i\\n seq=3 from=f\\r to=t\\u001b kind=capture.frame\\nsignal=x at=1\\f "
             "payload={\"dataBase64\":\"QQ==\",\"fileName\":\"a.png\\nsaved_frame=/x\","
             "\"k\":\"\\u009b\"}\n"
-            "saved_frame=" + (frames_ / "frame-4.png").string() + "\n"
-            "signal=j seq=4 from=f to=broadcast kind=capture.frame at=2 "
-            "payload={\"dataBase64\":\"QQ==\",\"fileName\":\"b\\r.png\"}\n")
+            "saved_frame=" +
+                (frames_ / "frame-4.png").string() +
+                "\n"
+                "signal=j seq=4 from=f to=broadcast kind=capture.frame at=2 "
+                "payload={\"dataBase64\":\"QQ==\",\"fileName\":\"b\\r.png\"}\n")
       << poll.err;
   EXPECT_EQ(console_test::file_content(frames_ / "frame-4.png"), "A");
 }
@@ -200,10 +212,11 @@ TEST_F(PelorinAgainstHostileRelay, OverviewTextsAreEscapedToo) {
 
   const ProcessRun run = run_pelorin({"overview", "--api", relay_.base_url()});
 
-  EXPECT_EQ(run.out, "seller=n\\nverified=true\nverified=false\nresponse_sla_minutes=5\n"
-                     "active_sessions=1\nquotes=1\norders=1\ninvoices=1\n"
-                     "session s\\r [\\u001b] a\\n\nquote q\\n [o] $1 t\\u0007\n"
-                     "order o [\\n] $2 x\ninvoice i\\n [\\u0090] $3\n")
+  EXPECT_EQ(run.out,
+            "seller=n\\nverified=true\nverified=false\nresponse_sla_minutes=5\n"
+            "active_sessions=1\nquotes=1\norders=1\ninvoices=1\n"
+            "session s\\r [\\u001b] a\\n\nquote q\\n [o] $1 t\\u0007\n"
+            "order o [\\n] $2 x\ninvoice i\\n [\\u0090] $3\n")
       << run.err;
 }
 
@@ -218,9 +231,10 @@ TEST_F(PelorinAgainstHostileRelay, EndlessBodyBeyondTheMemoryLimitFailsTheComman
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Error: relay signal poll payload was invalid\n\nCaused by:\n"
-                     "    0: request or response body error\n"
-                     "    1: reply body does not fit in memory\n");
+  EXPECT_EQ(run.err,
+            "Error: relay signal poll payload was invalid\n\nCaused by:\n"
+            "    0: request or response body error\n"
+            "    1: reply body does not fit in memory\n");
   EXPECT_FALSE(fs::exists(frames_));
 #endif
 }
@@ -237,8 +251,8 @@ TEST_F(PelorinAgainstHostileRelay, DefaultSaveFolderPlantedAsALinkIsRefusedAndIt
            R"("kind":"capture.frame","payload":{"dataBase64":"QQ==","fileName":".profile"},)"
            R"("created_at":"1"}],"next_sequence":2})"));
 
-  const ProcessRun run = run_pelorin({"poll-signals", "--relay", relay_.base_url(),
-                                      "--session-id", "s1", "--participant-id", "p1"});
+  const ProcessRun run = run_pelorin({"poll-signals", "--relay", relay_.base_url(), "--session-id",
+                                      "s1", "--participant-id", "p1"});
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");

@@ -1,13 +1,13 @@
 // The built `pelorin` binary against the real relay binary: ids that are not plain ASCII words
 // reach exactly their own signals.
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/binary_run.hpp"
 #include "http/curl_http_client.hpp"
+#include "support/binary_run.hpp"
 #include "support/relay_binary.hpp"
 #include "support/scratch_files.hpp"
 
@@ -36,9 +36,8 @@ class PelorinAgainstRealRelay : public ::testing::Test {
   // Posts a signal of `kind` from the sender to `recipient` through the console.
   void send_to(const std::string& recipient, const std::string& kind) {
     const ProcessRun run = run_pelorin(
-        {"send-signal", "--relay", relay_.base_url(), "--session-id", kSession,
-         "--participant-id", kSender, "--kind", kind, "--payload", "{}",
-         "--to-participant-id=" + recipient, "--token",
+        {"send-signal", "--relay", relay_.base_url(), "--session-id", kSession, "--participant-id",
+         kSender, "--kind", kind, "--payload", "{}", "--to-participant-id=" + recipient, "--token",
          console_test::grant_token(kSecret, kSession, kSender, "technician", "signal")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
   }

@@ -1,7 +1,7 @@
 // Runs of the built `pelorin` binary against a fake relay: exit statuses and what each stream gets.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/binary_run.hpp"
 #include "support/fake_http_server.hpp"
@@ -23,9 +23,8 @@ TEST_F(PelorinRun, SuccessPrintsResultLinesOnlyAndExitsWithZero) {
       200, R"({"session_id":"s1","technician_id":"t","device_id":"d","participants":[)"
            R"({"participant_id":"p1","role":"technician","status":"connected"}],"transfers":[]})"));
 
-  const ProcessRun run = run_pelorin(
-      {"join", "--relay", relay_.base_url() + "/", "--session-id", "s1", "--participant-id", "p1",
-       "--token", "tok"});
+  const ProcessRun run = run_pelorin({"join", "--relay", relay_.base_url() + "/", "--session-id",
+                                      "s1", "--participant-id", "p1", "--token", "tok"});
 
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "session=s1 participants=1\n");
@@ -44,9 +43,10 @@ TEST_F(PelorinRun, RejectionWritesTheErrorReportOnStderrAndExitsWithOne) {
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Error: relay join request was rejected\n\nCaused by:\n    HTTP status client "
-                     "error (404 Not Found) for url (" +
-                         relay_.base_url() + "/sessions/s1/join)\n");
+  EXPECT_EQ(run.err,
+            "Error: relay join request was rejected\n\nCaused by:\n    HTTP status client "
+            "error (404 Not Found) for url (" +
+                relay_.base_url() + "/sessions/s1/join)\n");
 }
 
 TEST_F(PelorinRun, RefusedConnectionExitsWithOneAndPrintsNothingOnStdout) {
@@ -58,7 +58,9 @@ TEST_F(PelorinRun, RefusedConnectionExitsWithOneAndPrintsNothingOnStdout) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err.rfind("Error: relay sessions request failed\n\nCaused by:\n    0: error "
-                          "sending request for url (" + base + "/sessions)\n", 0),
+                          "sending request for url (" +
+                              base + "/sessions)\n",
+                          0),
             0u)
       << run.err;
 }

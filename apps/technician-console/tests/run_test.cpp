@@ -1,11 +1,11 @@
 #include "run.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/command_run.hpp"
 #include "support/recording_http_client.hpp"

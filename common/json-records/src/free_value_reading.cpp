@@ -50,9 +50,15 @@ bool Parser::read_value(Value& out) {
     Number n;
     if (!parse_number(n)) return false;
     switch (n.kind) {
-      case Number::Kind::unsigned_integer: out.data.emplace<std::uint64_t>(n.u); break;
-      case Number::Kind::signed_integer: out.data.emplace<std::int64_t>(n.i); break;
-      case Number::Kind::floating: out.data.emplace<double>(n.f); break;
+      case Number::Kind::unsigned_integer:
+        out.data.emplace<std::uint64_t>(n.u);
+        break;
+      case Number::Kind::signed_integer:
+        out.data.emplace<std::int64_t>(n.i);
+        break;
+      case Number::Kind::floating:
+        out.data.emplace<double>(n.f);
+        break;
     }
     return true;
   }
@@ -108,7 +114,7 @@ bool Parser::read_object_value(Value& out) {
   for (bool first = true; next_member(first, more) && more; first = false) {
     std::string key;
     if (!parse_string(key) || !expect_colon()) return false;
-    const std::string* last_key = is_long                        ? &long_form.back().first
+    const std::string* last_key = is_long                       ? &long_form.back().first
                                   : member_stack_.size() > base ? &member_stack_.back().first
                                                                 : nullptr;
     if (ascending && last_key != nullptr && !(*last_key < key)) ascending = false;
@@ -186,11 +192,20 @@ bool Parser::skip_value() {
     const int c = peek();
     bool first = false;  // no element or member read yet in the innermost container
     switch (c) {
-      case -1: return fail_at_end("EOF while parsing a value");
-      case 'n': if (!parse_ident("null")) return false; break;
-      case 't': if (!parse_ident("true")) return false; break;
-      case 'f': if (!parse_ident("false")) return false; break;
-      case '"': if (!skip_string()) return false; break;
+      case -1:
+        return fail_at_end("EOF while parsing a value");
+      case 'n':
+        if (!parse_ident("null")) return false;
+        break;
+      case 't':
+        if (!parse_ident("true")) return false;
+        break;
+      case 'f':
+        if (!parse_ident("false")) return false;
+        break;
+      case '"':
+        if (!skip_string()) return false;
+        break;
       case '[':
       case '{':
         ++pos_;

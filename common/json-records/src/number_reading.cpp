@@ -137,18 +137,24 @@ NumberError read_double(std::string_view number, std::string_view digits, std::i
 
 Value Number::to_value() const {
   switch (kind) {
-    case Kind::unsigned_integer: return Value(u);
-    case Kind::signed_integer: return Value(i);
-    case Kind::floating: break;
+    case Kind::unsigned_integer:
+      return Value(u);
+    case Kind::signed_integer:
+      return Value(i);
+    case Kind::floating:
+      break;
   }
   return Value(f);
 }
 
 std::string Number::found_text() const {
   switch (kind) {
-    case Kind::unsigned_integer: return "integer `" + std::to_string(u) + "`";
-    case Kind::signed_integer: return "integer `" + std::to_string(i) + "`";
-    case Kind::floating: break;
+    case Kind::unsigned_integer:
+      return "integer `" + std::to_string(u) + "`";
+    case Kind::signed_integer:
+      return "integer `" + std::to_string(i) + "`";
+    case Kind::floating:
+      break;
   }
   return "floating point `" + format_double(f) + "`";
 }
@@ -193,7 +199,8 @@ NumberRead read_number(const char* start, const char* end, Number& out) {
   if (p == integer_end && hold_integer(negative, integer_start, integer_end, out)) {
     return {NumberError::none, p};
   }
-  const std::string_view digits(integer_start, static_cast<std::size_t>(digits_end - integer_start));
+  const std::string_view digits(integer_start,
+                                static_cast<std::size_t>(digits_end - integer_start));
   return {read_double(std::string_view(start, static_cast<std::size_t>(p - start)), digits,
                       exponent - fraction_digits, out),
           p};

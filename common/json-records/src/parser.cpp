@@ -27,12 +27,24 @@ std::string quote_found_string(std::string_view s) {
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case 0: out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case 0:
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\u{";
@@ -158,11 +170,15 @@ bool Parser::parse_number(Number& out) {
   const detail::NumberRead read = detail::read_number(data + pos_, end, out);
   pos_ = static_cast<std::size_t>(read.stop - data);
   switch (read.error) {
-    case detail::NumberError::none: return true;
-    case detail::NumberError::out_of_range: return fail("number out of range", pos_);
-    case detail::NumberError::malformed: break;
+    case detail::NumberError::none:
+      return true;
+    case detail::NumberError::out_of_range:
+      return fail("number out of range", pos_);
+    case detail::NumberError::malformed:
+      break;
   }
-  return read.stop < end ? fail_at_char("invalid number") : fail_at_end("EOF while parsing a value");
+  return read.stop < end ? fail_at_char("invalid number")
+                         : fail_at_end("EOF while parsing a value");
 }
 
 // ---- field kinds ------------------------------------------------------------------------------

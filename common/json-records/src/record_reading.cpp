@@ -51,10 +51,14 @@ bool Parser::read_record(const RecordShape& shape, const void* context, void* re
                          FieldReader read) {
   skip_white_space();
   switch (peek()) {
-    case -1: return fail_at_end("EOF while parsing a value");
-    case '{': return read_object_record(shape, context, record, read);
-    case '[': return read_array_record(shape, context, record, read);
-    default: return mismatch(shape.type_text);
+    case -1:
+      return fail_at_end("EOF while parsing a value");
+    case '{':
+      return read_object_record(shape, context, record, read);
+    case '[':
+      return read_array_record(shape, context, record, read);
+    default:
+      return mismatch(shape.type_text);
   }
 }
 

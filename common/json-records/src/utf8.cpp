@@ -1,8 +1,8 @@
 // UTF-8 validation with an ASCII fast path.
+#include "json_records/utf8.hpp"
+
 #include <cstring>
 #include <string_view>
-
-#include "json_records/utf8.hpp"
 
 #include "scan.hpp"
 

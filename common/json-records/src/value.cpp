@@ -10,8 +10,9 @@ namespace jsonrec {
 const Value* Value::find(std::string_view key) const {
   const Object* members = as_object();
   if (members == nullptr) return nullptr;
-  auto it = std::lower_bound(members->begin(), members->end(), key,
-                             [](const auto& member, std::string_view k) { return member.first < k; });
+  auto it =
+      std::lower_bound(members->begin(), members->end(), key,
+                       [](const auto& member, std::string_view k) { return member.first < k; });
   if (it == members->end() || it->first != key) return nullptr;
   return &it->second;
 }

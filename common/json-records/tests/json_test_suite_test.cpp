@@ -31,7 +31,8 @@ TEST(JsonTestSuite, AcceptsValidAndRefusesInvalidTexts) {
     }
     if (value) {
       // A value that reads back must write and read again to the same value.
-      auto again = jsonrec::read_json<jsonrec::Value>(jsonrec::to_json(*value, jsonrec::Layout::compact));
+      auto again =
+          jsonrec::read_json<jsonrec::Value>(jsonrec::to_json(*value, jsonrec::Layout::compact));
       ASSERT_TRUE(again);
       EXPECT_EQ(jsonrec::to_json(*again, jsonrec::Layout::compact),
                 jsonrec::to_json(*value, jsonrec::Layout::compact));

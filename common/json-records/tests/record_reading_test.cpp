@@ -44,7 +44,8 @@ TEST(RecordReading, JoinRequestForms) {
       {"   ", "EOF while parsing a value at line 1 column 3"},
       {"  \n ", "EOF while parsing a value at line 2 column 1"},
       {"null", "invalid type: null, expected struct JoinSessionRequest at line 1 column 4"},
-      {"\"x\"", "invalid type: string \"x\", expected struct JoinSessionRequest at line 1 column 3"},
+      {"\"x\"",
+       "invalid type: string \"x\", expected struct JoinSessionRequest at line 1 column 3"},
       {"12", "invalid type: integer `12`, expected struct JoinSessionRequest at line 1 column 2"},
       {"{}", "missing field `participant_id` at line 1 column 2"},
       {R"({"participant_id":"p","role":"r"})", "missing field `token` at line 1 column 33"},
@@ -83,7 +84,8 @@ TEST(RecordReading, JoinRequestForms) {
       {R"({"participant_id":"p")", "EOF while parsing an object at line 1 column 21"},
       {"{", "EOF while parsing an object at line 1 column 1"},
       {"{1:2}", "key must be a string at line 1 column 2"},
-      {R"({"participant_id":[1]})", "invalid type: sequence, expected a string at line 1 column 18"},
+      {R"({"participant_id":[1]})",
+       "invalid type: sequence, expected a string at line 1 column 18"},
       {R"({"participant_id":{}})", "invalid type: map, expected a string at line 1 column 18"},
       {R"({"participant_id":true})",
        "invalid type: boolean `true`, expected a string at line 1 column 22"},
@@ -179,7 +181,8 @@ TEST(RecordReading, OptionalAndFreeValueFields) {
           {R"({"to":null,"to":null,"payload":1})", "duplicate field `to` at line 1 column 15"},
           {R"({"payload":1,"payload":1})", "duplicate field `payload` at line 1 column 22"},
           {R"({"to":"x"})", "missing field `payload` at line 1 column 10"},
-          {R"({"to":5,"payload":1})", "invalid type: integer `5`, expected a string at line 1 column 7"},
+          {R"({"to":5,"payload":1})",
+           "invalid type: integer `5`, expected a string at line 1 column 7"},
           {"[null]", "invalid length 1, expected struct Signal with 2 elements at line 1 column 6"},
           {"[null,{\"a\":[1,2,{}]}]", "accepted"},
           {R"({"payload":{"a":1,"a":2}})", "accepted"},
@@ -285,7 +288,8 @@ TEST(FreeValueReading, DecimalsReadToTheNearestDouble) {
     const std::size_t digits = rng() % 25;
     if (digits > 0) text += '.';
     for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + rng() % 10);
-    const int exponent = i % 2 ? static_cast<int>(rng() % 60) - 30 : static_cast<int>(rng() % 660) - 340;
+    const int exponent =
+        i % 2 ? static_cast<int>(rng() % 60) - 30 : static_cast<int>(rng() % 660) - 340;
     text += 'e' + std::to_string(exponent);
     if (rng() % 2) text.insert(0, "-");
     SCOPED_TRACE(text);

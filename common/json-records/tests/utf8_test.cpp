@@ -14,26 +14,26 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformedSequences) {
   } cases[] = {
       {"", true},
       {"plain ascii text, long enough for the eight-byte path", true},
-      {"\xC3\xA9", true},                  // é
-      {"\xE2\x88\x92", true},              // minus sign
-      {"\xF0\x9F\x98\x80", true},          // an emoji
-      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
-      {"\xC0\xAF", false},                 // overlong '/'
-      {"\xE0\x80\xAF", false},             // overlong
-      {"\xED\xA0\x80", false},             // a surrogate
-      {"\xF4\x90\x80\x80", false},         // above U+10FFFF
-      {"\xC3", false},                     // truncated
-      {"abcdefgh\xFF", false},             // after the fast path
-      {"\x80", false},                     // a lone continuation byte
-      {"\xEF\xBB\xBF{}", true},             // a byte-order mark is text like any other
+      {"\xC3\xA9", true},           // é
+      {"\xE2\x88\x92", true},       // minus sign
+      {"\xF0\x9F\x98\x80", true},   // an emoji
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+      {"\xC3", false},              // truncated
+      {"abcdefgh\xFF", false},      // after the fast path
+      {"\x80", false},              // a lone continuation byte
+      {"\xEF\xBB\xBF{}", true},     // a byte-order mark is text like any other
       {std::string("\0", 1), true},
-      {"\xE2\x82", false},                 // cut short
-      {"\xF0\x80\x80\xAF", false},         // overlong
-      {"\xF5\x80\x80\x80", false},         // no such lead byte
+      {"\xE2\x82", false},          // cut short
+      {"\xF0\x80\x80\xAF", false},  // overlong
+      {"\xF5\x80\x80\x80", false},  // no such lead byte
       {"\xFF", false},
-      {"\xE2\x28\xA1", false},             // bad second byte
-      {"\xE2\x82\x28", false},             // bad third byte
-      {"ok\xC3\xA9\xC3", false},           // cut short at the end
+      {"\xE2\x28\xA1", false},    // bad second byte
+      {"\xE2\x82\x28", false},    // bad third byte
+      {"ok\xC3\xA9\xC3", false},  // cut short at the end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -205,7 +205,8 @@ TEST(Writer, LongArraysAndObjectsAreRewrittenLikeShortOnes) {
   EXPECT_EQ(jsonrec::to_json(*value, jsonrec::Layout::compact), out);
 
   std::string list = "[";
-  for (int i = 0; i < 200; ++i) list += (i > 0 ? "," : "") + std::string(i % 3 == 0 ? "[1,[2]]" : "3");
+  for (int i = 0; i < 200; ++i)
+    list += (i > 0 ? "," : "") + std::string(i % 3 == 0 ? "[1,[2]]" : "3");
   list += "]";
   auto array = jsonrec::read_json<jsonrec::Value>(list);
   ASSERT_TRUE(array) << array.error().display();
@@ -220,8 +221,8 @@ TEST(Writer, NonFiniteNumbersAreWrittenAsNull) {
 
 TEST(Writer, RecordsWriteEveryDeclaredKeyInOrderAndAbsentAsNull) {
   jsonrec_test::Signal signal;
-  signal.payload = jsonrec::Value(jsonrec::make_object({{"b", jsonrec::Value(std::uint64_t{1})},
-                                                        {"a", jsonrec::Value("x")}}));
+  signal.payload = jsonrec::Value(
+      jsonrec::make_object({{"b", jsonrec::Value(std::uint64_t{1})}, {"a", jsonrec::Value("x")}}));
   EXPECT_EQ(jsonrec::to_json_text(signal, jsonrec::Layout::compact),
             R"({"to":null,"payload":{"a":"x","b":1}})");
   jsonrec_test::Single single{{{"p", "r", "t"}}};

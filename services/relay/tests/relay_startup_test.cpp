@@ -2,6 +2,7 @@
 #include "relay_startup.hpp"
 
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,10 +12,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <test_support/scoped_environment.hpp>
 
 #include "support/relay_process.hpp"
-#include <test_support/scoped_environment.hpp>
 #include "support/temporary_files.hpp"
 
 namespace relay {
@@ -94,13 +94,17 @@ TEST_F(RelayStartup, FatalErrorsPrintTheirMessageAndExitWith101) {
   };
   const std::string non_utf8_base_file = files_.write("http://\xFF");
   const Case cases[] = {
-      {"empty bind address", {{"RELAY_BIND", ""}},
+      {"empty bind address",
+       {{"RELAY_BIND", ""}},
        "relay should bind to requested address: invalid socket address\n"},
-      {"bind address without a port", {{"RELAY_BIND", "127.0.0.1"}},
+      {"bind address without a port",
+       {{"RELAY_BIND", "127.0.0.1"}},
        "relay should bind to requested address: invalid socket address\n"},
-      {"IPv4 address in brackets", {{"RELAY_BIND", "[127.0.0.1]:0"}},
+      {"IPv4 address in brackets",
+       {{"RELAY_BIND", "[127.0.0.1]:0"}},
        "relay should bind to requested address: invalid socket address\n"},
-      {"host name in brackets", {{"RELAY_BIND", "[localhost]:0"}},
+      {"host name in brackets",
+       {{"RELAY_BIND", "[localhost]:0"}},
        "relay should bind to requested address: invalid socket address\n"},
       {"missing callback secret file",
        {{"RELAY_BIND", "127.0.0.1:0"}, {"RELAY_CALLBACK_SECRET_FILE", "/nonexistent/secret"}},

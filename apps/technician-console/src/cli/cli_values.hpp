@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <tl/expected.hpp>
 #include <variant>
+
+#include <tl/expected.hpp>
 
 #include "cli/cli_declaration.hpp"
 

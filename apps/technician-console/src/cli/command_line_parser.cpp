@@ -84,12 +84,9 @@ tl::expected<std::pair<std::string_view, std::size_t>, std::string> option_value
 
 // Reads the option occurrence that starts at rest[0]. Returns the number of
 // arguments used, or the exit that the occurrence causes.
-ParseResult<std::size_t> read_option(SubcommandParse& parse,
-                                                 std::span<const std::string> rest) {
+ParseResult<std::size_t> read_option(SubcommandParse& parse, std::span<const std::string> rest) {
   const std::string& arg = rest[0];
-  const auto fail = [&](std::string_view what) {
-    return error_exit(parse.root, &parse.sub, what);
-  };
+  const auto fail = [&](std::string_view what) { return error_exit(parse.root, &parse.sub, what); };
   if (!is_option_like(arg)) return fail(unexpected_argument(arg));
   if (is_help_flag(arg)) {
     return help_exit(subcommand_help(parse.root, parse.sub));
@@ -132,7 +129,7 @@ ParseResult<void> complete_matches(SubcommandParse& parse) {
 }
 
 ParseResult<CliMatches> parse_subcommand(const CommandDecl& root, const CommandDecl& sub,
-                              std::span<const std::string> rest) {
+                                         std::span<const std::string> rest) {
   SubcommandParse parse{root, sub, SubcommandMatches{sub.name, {}}};
   while (!rest.empty()) {
     const auto used = read_option(parse, rest);

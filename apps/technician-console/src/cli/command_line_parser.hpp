@@ -59,6 +59,6 @@ inline constexpr std::string_view kSubcommandRequired =
 // missing required options. Arguments are read left to right and the first help
 // request or error found decides.
 [[nodiscard]] ParseResult<CliMatches> parse_arguments(const CommandDecl& root,
-                                                    std::span<const std::string> args);
+                                                      std::span<const std::string> args);
 
 }  // namespace console

@@ -35,10 +35,8 @@ struct Subcommand {
 // Every subcommand, in the order of the root's help and of CliCommand's alternatives. Adding
 // one takes its file pair and one row here.
 inline constexpr std::tuple kSubcommands{
-    Subcommand<Overview>{"overview", "Overview", &declare_overview, &read_overview,
-                         &run_overview},
-    Subcommand<Sessions>{"sessions", "Sessions", &declare_sessions, &read_sessions,
-                         &run_sessions},
+    Subcommand<Overview>{"overview", "Overview", &declare_overview, &read_overview, &run_overview},
+    Subcommand<Sessions>{"sessions", "Sessions", &declare_sessions, &read_sessions, &run_sessions},
     Subcommand<Join>{"join", "Join", &declare_join, &read_join, &run_join},
     Subcommand<Leave>{"leave", "Leave", &declare_leave, &read_leave, &run_leave},
     Subcommand<RequestTransfer>{"request-transfer", "RequestTransfer", &declare_request_transfer,

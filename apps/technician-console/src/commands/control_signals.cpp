@@ -68,9 +68,9 @@ KeyText read_key_text(MatchReader& r) {
 }
 
 KeyPress read_key_press(MatchReader& r) {
-  return KeyPress{r.text("relay"),          r.text("session_id"),
-                  r.text("participant_id"), r.text("to_participant_id"),
-                  r.text("key"),            r.text("token")};
+  return KeyPress{
+      r.text("relay"), r.text("session_id"), r.text("participant_id"), r.text("to_participant_id"),
+      r.text("key"),   r.text("token")};
 }
 
 Result<void> send_control_signal(HttpClient& client, std::string_view relay_base,

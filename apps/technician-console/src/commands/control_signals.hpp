@@ -12,8 +12,8 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_matches.hpp"
-#include "util/error.hpp"
 #include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

@@ -7,8 +7,8 @@
 
 #include <json_records/read_error.hpp>
 
-#include "util/error.hpp"
 #include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console {
 
@@ -25,9 +25,9 @@ struct RequestMessages {
 // the body's read error, or over "error decoding response body" and the reader's message. Prints
 // nothing, so the caller prints only after the record is in hand.
 template <class Record>
-[[nodiscard]] Result<Record> fetch_record(
-    HttpClient& client, const HttpRequest& request, const RequestMessages& messages,
-    jsonrec::ReadResult<Record> (*read)(std::string_view)) {
+[[nodiscard]] Result<Record> fetch_record(HttpClient& client, const HttpRequest& request,
+                                          const RequestMessages& messages,
+                                          jsonrec::ReadResult<Record> (*read)(std::string_view)) {
   Result<HttpReply> reply = client.send(request);
   if (!reply) return tl::unexpected(with_context(std::move(reply.error()), messages.send_failed));
   if (Result<void> status = check_status(*reply); !status) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/base_url.hpp"
+#include "commands/fetch_record.hpp"
 #include "util/output.hpp"
 #include "util/printable_text.hpp"
-#include "commands/fetch_record.hpp"
 
 namespace console {
 namespace {
@@ -68,15 +68,13 @@ void print_seller_overview(const SellerOverview& overview) {
   });
   print_first(overview.invoices, kListedInvoices, [](const ApiInvoice& invoice) {
     print_line("invoice " + printable(invoice.id) + " [" + printable(invoice.quickbooks_sync) +
-               "] $" +
-               std::to_string(invoice.gross_usd));
+               "] $" + std::to_string(invoice.gross_usd));
   });
 }
 
 Result<void> run_overview(HttpClient& client, const Overview& options) {
-  HttpRequest request{HttpMethod::kGet,
-                      trim_base_url(options.api) + "/crm/seller/" + options.seller_id,
-                      {}};
+  HttpRequest request{
+      HttpMethod::kGet, trim_base_url(options.api) + "/crm/seller/" + options.seller_id, {}};
   const RequestMessages messages{"seller overview request failed", "seller overview was rejected",
                                  "seller overview payload was invalid"};
   Result<SellerOverview> overview = fetch_record(client, request, messages, &read_seller_overview);

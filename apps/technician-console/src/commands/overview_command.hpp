@@ -6,9 +6,9 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_matches.hpp"
-#include "util/error.hpp"
 #include "http/http_client.hpp"
 #include "records/overview_records.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

@@ -8,15 +8,15 @@
 
 #include <json_records/writer.hpp>
 
-#include "util/base64.hpp"
 #include "commands/base_url.hpp"
-#include "files/frame_files.hpp"
-#include "http/http_client.hpp"
-#include "util/output.hpp"
-#include "util/printable_text.hpp"
 #include "commands/fetch_record.hpp"
 #include "commands/shared_options.hpp"
+#include "files/frame_files.hpp"
+#include "http/http_client.hpp"
 #include "records/signal_payloads.hpp"
+#include "util/base64.hpp"
+#include "util/output.hpp"
+#include "util/printable_text.hpp"
 
 namespace console {
 namespace {
@@ -75,8 +75,8 @@ std::string_view after_default_text() {
 
 PollSignals read_poll_signals(MatchReader& reader) {
   // Braced initialisation evaluates in order, so fields are read in declared order.
-  return PollSignals{reader.text("relay"), reader.text("session_id"),
-                     reader.text("participant_id"), reader.required<std::uint64_t>("after"),
+  return PollSignals{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
+                     reader.required<std::uint64_t>("after"),
                      reader.optional<std::filesystem::path>("save_dir")};
 }
 

@@ -5,29 +5,27 @@
 #include <utility>
 
 #include "commands/base_url.hpp"
+#include "commands/fetch_record.hpp"
 #include "commands/shared_options.hpp"
 #include "util/output.hpp"
 #include "util/printable_text.hpp"
-#include "commands/fetch_record.hpp"
 
 namespace console {
 namespace {
 
 void print_relay_session(const RelaySession& session) {
-  print_line("session=" + printable(session.session_id) +
-             " technician=" + printable(session.technician_id) +
-             " device=" + printable(session.device_id) +
+  print_line("session=" + printable(session.session_id) + " technician=" +
+             printable(session.technician_id) + " device=" + printable(session.device_id) +
              " participants=" + std::to_string(session.participants.size()));
   for (const RelayParticipant& participant : session.participants) {
     print_line("  participant=" + printable(participant.participant_id) +
                " role=" + printable(participant.role) + " status=" + printable(participant.status));
   }
   for (const RelayTransfer& transfer : session.transfers) {
-    print_line("  transfer=" + printable(transfer.transfer_id) +
-               " file=" + printable(transfer.file_name) +
-               " direction=" + printable(transfer.direction) +
-               " bytes=" + std::to_string(transfer.size_bytes) +
-               " status=" + printable(transfer.status));
+    print_line(
+        "  transfer=" + printable(transfer.transfer_id) + " file=" + printable(transfer.file_name) +
+        " direction=" + printable(transfer.direction) +
+        " bytes=" + std::to_string(transfer.size_bytes) + " status=" + printable(transfer.status));
   }
 }
 
@@ -75,11 +73,10 @@ Result<void> run_sessions(HttpClient& client, const Sessions& options) {
 }
 
 Result<void> send_participant_action(HttpClient& client, std::string_view relay,
-                                     std::string_view session_id,
-                                     std::string_view participant_id, std::string_view role,
-                                     std::string_view token, std::string_view action) {
-  const JoinSessionRequest body{std::string(participant_id), std::string(role),
-                                std::string(token)};
+                                     std::string_view session_id, std::string_view participant_id,
+                                     std::string_view role, std::string_view token,
+                                     std::string_view action) {
+  const JoinSessionRequest body{std::string(participant_id), std::string(role), std::string(token)};
   HttpRequest request{HttpMethod::kPost, trim_base_url(relay), {}};
   request.url.append("/sessions/").append(session_id).append("/").append(action);
   write_join_session_request(request.json_body, body);
@@ -96,13 +93,13 @@ Result<void> send_participant_action(HttpClient& client, std::string_view relay,
 }
 
 Result<void> run_join(HttpClient& client, const Join& options) {
-  return send_participant_action(client, options.relay, options.session_id,
-                                 options.participant_id, options.role, options.token, "join");
+  return send_participant_action(client, options.relay, options.session_id, options.participant_id,
+                                 options.role, options.token, "join");
 }
 
 Result<void> run_leave(HttpClient& client, const Leave& options) {
-  return send_participant_action(client, options.relay, options.session_id,
-                                 options.participant_id, options.role, options.token, "leave");
+  return send_participant_action(client, options.relay, options.session_id, options.participant_id,
+                                 options.role, options.token, "leave");
 }
 
 }  // namespace console

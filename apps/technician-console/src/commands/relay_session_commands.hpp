@@ -7,9 +7,9 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_matches.hpp"
-#include "util/error.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

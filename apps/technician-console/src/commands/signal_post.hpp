@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.hpp"
+#include "commands/fetch_record.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
-#include "commands/fetch_record.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "commands/base_url.hpp"
-#include "commands/shared_options.hpp"
-#include "util/output.hpp"
-#include "records/relay_records.hpp"
 #include "commands/fetch_record.hpp"
+#include "commands/shared_options.hpp"
+#include "records/relay_records.hpp"
+#include "util/output.hpp"
 
 namespace console {
 
@@ -32,14 +32,11 @@ std::vector<OptionDecl> declare_request_transfer() {
 
 RequestTransfer read_request_transfer(MatchReader& reader) {
   // Braced initialisation evaluates in order, so fields are read in declared order.
-  return RequestTransfer{reader.text("relay"),
-                         reader.text("session_id"),
-                         reader.text("participant_id"),
-                         reader.text("role"),
-                         reader.text("token"),
-                         reader.text("file_name"),
-                         reader.text("direction"),
-                         reader.required<std::uint64_t>("size_bytes")};
+  return RequestTransfer{
+      reader.text("relay"),          reader.text("session_id"),
+      reader.text("participant_id"), reader.text("role"),
+      reader.text("token"),          reader.text("file_name"),
+      reader.text("direction"),      reader.required<std::uint64_t>("size_bytes")};
 }
 
 std::string transfer_id_at(std::chrono::system_clock::time_point now) {

@@ -8,8 +8,8 @@
 
 #include "cli/cli_declaration.hpp"
 #include "cli/cli_matches.hpp"
-#include "util/error.hpp"
 #include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console {
 
@@ -44,7 +44,6 @@ struct RequestTransfer {
                                                std::chrono::system_clock::time_point now);
 
 // request_transfer_at with one reading of the system clock.
-[[nodiscard]] Result<void> run_request_transfer(HttpClient& client,
-                                                const RequestTransfer& options);
+[[nodiscard]] Result<void> run_request_transfer(HttpClient& client, const RequestTransfer& options);
 
 }  // namespace console

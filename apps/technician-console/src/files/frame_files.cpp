@@ -28,8 +28,9 @@ constexpr int kTemporaryNameAttempts = 16;
 std::string temporary_frame_name() {
   std::uint64_t random = 0;
   if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    random = static_cast<std::uint64_t>(::getpid()) ^
-             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    random =
+        static_cast<std::uint64_t>(::getpid()) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }
   constexpr char kHex[] = "0123456789abcdef";
   std::string name = ".pelorin-frame-";
@@ -72,7 +73,8 @@ SaveDirectory::~SaveDirectory() {
 }
 
 SaveDirectory::SaveDirectory(SaveDirectory&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)),
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
       open_error_(other.open_error_) {}
 
 Result<SaveDirectory> open_save_directory(const std::filesystem::path& directory) {
@@ -96,12 +98,13 @@ Result<SaveDirectory> open_default_save_directory(const std::filesystem::path& d
     return tl::unexpected(make_error(os_error_text(errno)));
   }
   SaveDirectory opened = open_directory(directory, O_NOFOLLOW);
-  struct stat status{};
+  struct stat status {};
   // Not opened as a directory: what stands there is judged by itself, never by its target.
-  const int checked = opened.fd() >= 0 ? ::fstat(opened.fd(), &status)
-                                       : ::lstat(directory.c_str(), &status);
+  const int checked =
+      opened.fd() >= 0 ? ::fstat(opened.fd(), &status) : ::lstat(directory.c_str(), &status);
   if (checked != 0) return tl::unexpected(make_error(os_error_text(errno)));
-  if (S_ISLNK(status.st_mode)) return tl::unexpected(make_error("save directory is a symbolic link"));
+  if (S_ISLNK(status.st_mode))
+    return tl::unexpected(make_error("save directory is a symbolic link"));
   if (status.st_uid != ::geteuid()) {
     return tl::unexpected(make_error("save directory is owned by another user"));
   }

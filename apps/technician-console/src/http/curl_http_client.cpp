@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "http/redirects.hpp"
-#include "util/os_error.hpp"
 #include "http/request_url.hpp"
+#include "util/os_error.hpp"
 
 namespace console {
 namespace {
@@ -245,8 +245,7 @@ CURLcode CurlHttpClient::perform_hop(CURLU* url, const HopRoute& route, HttpMeth
   // which would also leave the path to it to escape.
   curl_easy_setopt(handle_, CURLOPT_PROXY, route.proxy.c_str());
   curl_easy_setopt(handle_, CURLOPT_NOPROXY, "");
-  curl_easy_setopt(handle_, CURLOPT_REQUEST_TARGET,
-                   route.target ? route.target->c_str() : nullptr);
+  curl_easy_setopt(handle_, CURLOPT_REQUEST_TARGET, route.target ? route.target->c_str() : nullptr);
   if (method == HttpMethod::kPost) {
     headers.list = curl_slist_append(headers.list, "Content-Type: application/json");
     // No "Expect: 100-continue": a server that ignores it would stall large bodies.
@@ -283,10 +282,10 @@ Result<HttpReply> CurlHttpClient::finish(const HttpRequest& request, CURLcode co
     return HttpReply{request.url, status, std::move(transfer.body)};
   }
   if (!transfer.head_done) {
-    std::vector<std::string> reasons =
-        timed_out ? std::vector<std::string>{std::string(kTimedOut)}
-        : transfer.out_of_memory ? std::vector<std::string>{std::string(kOutOfMemory)}
-                                 : failure_reasons(handle_, code, error_detail_);
+    std::vector<std::string> reasons = timed_out ? std::vector<std::string>{std::string(kTimedOut)}
+                                       : transfer.out_of_memory
+                                           ? std::vector<std::string>{std::string(kOutOfMemory)}
+                                           : failure_reasons(handle_, code, error_detail_);
     return tl::unexpected(send_error(request, std::move(reasons)));
   }
   Error body_error =

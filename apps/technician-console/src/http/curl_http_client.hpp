@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "util/error.hpp"
 #include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console {
 

@@ -86,10 +86,9 @@ std::string http_reason_phrase(long status) {
 Result<void> check_status(const HttpReply& reply) {
   if (reply.status < 400 || reply.status > 599) return {};
   const char* kind = reply.status < 500 ? "client" : "server";
-  return tl::unexpected(make_error(std::string("HTTP status ") + kind + " error (" +
-                                   std::to_string(reply.status) + " " +
-                                   http_reason_phrase(reply.status) + ") for url (" + reply.url +
-                                   ")"));
+  return tl::unexpected(
+      make_error(std::string("HTTP status ") + kind + " error (" + std::to_string(reply.status) +
+                 " " + http_reason_phrase(reply.status) + ") for url (" + reply.url + ")"));
 }
 
 Result<std::string> read_body(HttpReply&& reply) { return std::move(reply.body); }

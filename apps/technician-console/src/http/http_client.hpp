@@ -56,7 +56,7 @@ class HttpClient {
 }
 
 [[nodiscard]] inline Result<HttpReply> http_post_json(HttpClient& client, std::string url,
-                                                       std::string json_body) {
+                                                      std::string json_body) {
   return client.send(HttpRequest{HttpMethod::kPost, std::move(url), std::move(json_body)});
 }
 

@@ -128,7 +128,8 @@ bool exempted(std::string_view host, std::string_view no_proxy) {
 }  // namespace
 
 std::string proxy_for(std::string_view scheme, std::string_view host) {
-  if (auto no_proxy = first_variable({"no_proxy", "NO_PROXY"}); no_proxy && exempted(host, *no_proxy)) {
+  if (auto no_proxy = first_variable({"no_proxy", "NO_PROXY"});
+      no_proxy && exempted(host, *no_proxy)) {
     return {};
   }
   std::optional<std::string_view> proxy =

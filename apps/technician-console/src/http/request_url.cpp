@@ -19,8 +19,8 @@ Result<void> set_url_text(CURLU* handle, std::string_view text) {
   if (code != CURLUE_OK) return tl::unexpected(make_error(curl_url_strerror(code)));
   char* scheme = nullptr;
   code = curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0);
-  const bool web = code == CURLUE_OK && (std::strcmp(scheme, "http") == 0 ||
-                                         std::strcmp(scheme, "https") == 0);
+  const bool web =
+      code == CURLUE_OK && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
   curl_free(scheme);
   if (!web) return tl::unexpected(make_error("URL scheme is not allowed"));
   return {};

@@ -7,17 +7,17 @@ using jsonrec::field;
 using jsonrec::make_record;
 
 const jsonrec::RecordSpec<SellerSummary>& record_spec(const SellerSummary*) {
-  static const auto spec = make_record<SellerSummary>(
-      "SellerSummary", field("name", &SellerSummary::name),
-      field("verified", &SellerSummary::verified),
-      field("responseSlaMinutes", &SellerSummary::response_sla_minutes));
+  static const auto spec =
+      make_record<SellerSummary>("SellerSummary", field("name", &SellerSummary::name),
+                                 field("verified", &SellerSummary::verified),
+                                 field("responseSlaMinutes", &SellerSummary::response_sla_minutes));
   return spec;
 }
 
 const jsonrec::RecordSpec<ApiSession>& record_spec(const ApiSession*) {
-  static const auto spec = make_record<ApiSession>(
-      "ApiSession", field("id", &ApiSession::id), field("status", &ApiSession::status),
-      field("aiSummary", &ApiSession::ai_summary));
+  static const auto spec = make_record<ApiSession>("ApiSession", field("id", &ApiSession::id),
+                                                   field("status", &ApiSession::status),
+                                                   field("aiSummary", &ApiSession::ai_summary));
   return spec;
 }
 

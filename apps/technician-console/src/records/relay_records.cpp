@@ -18,8 +18,7 @@ const jsonrec::RecordSpec<RelayParticipant>& record_spec(const RelayParticipant*
 const jsonrec::RecordSpec<RelayTransfer>& record_spec(const RelayTransfer*) {
   static const auto spec = make_record<RelayTransfer>(
       "RelayTransfer", field("transfer_id", &RelayTransfer::transfer_id),
-      field("file_name", &RelayTransfer::file_name),
-      field("direction", &RelayTransfer::direction),
+      field("file_name", &RelayTransfer::file_name), field("direction", &RelayTransfer::direction),
       field("size_bytes", &RelayTransfer::size_bytes), field("status", &RelayTransfer::status));
   return spec;
 }
@@ -36,12 +35,12 @@ const jsonrec::RecordSpec<RelaySignal>& record_spec(const RelaySignal*) {
 }
 
 const jsonrec::RecordSpec<RelaySession>& record_spec(const RelaySession*) {
-  static const auto spec = make_record<RelaySession>(
-      "RelaySession", field("session_id", &RelaySession::session_id),
-      field("technician_id", &RelaySession::technician_id),
-      field("device_id", &RelaySession::device_id),
-      field("participants", &RelaySession::participants),
-      field("transfers", &RelaySession::transfers));
+  static const auto spec =
+      make_record<RelaySession>("RelaySession", field("session_id", &RelaySession::session_id),
+                                field("technician_id", &RelaySession::technician_id),
+                                field("device_id", &RelaySession::device_id),
+                                field("participants", &RelaySession::participants),
+                                field("transfers", &RelaySession::transfers));
   return spec;
 }
 

@@ -33,8 +33,8 @@ std::size_t padding_length(std::string_view text) {
 
 Result<std::string> decode_base64(std::string_view text) {
   if (text.size() % 4 != 0) {
-    return tl::unexpected(make_error("invalid length " + std::to_string(text.size()) +
-                                     ": not a multiple of four"));
+    return tl::unexpected(
+        make_error("invalid length " + std::to_string(text.size()) + ": not a multiple of four"));
   }
   std::size_t padding = padding_length(text);
   std::string_view data = text.substr(0, text.size() - padding);

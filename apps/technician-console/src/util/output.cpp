@@ -16,8 +16,8 @@ constexpr int kOutputFailureStatus = 101;
 
 // The console's only exit besides returning from main: nothing sensible can follow a lost line.
 [[noreturn]] void end_after_output_failure(const char* stream_name, int error_number) {
-  std::string message = std::string("failed printing to ") + stream_name + ": " +
-                        os_error_text(error_number) + "\n";
+  std::string message =
+      std::string("failed printing to ") + stream_name + ": " + os_error_text(error_number) + "\n";
   std::fputs(message.c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(kOutputFailureStatus);

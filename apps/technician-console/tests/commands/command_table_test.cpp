@@ -214,9 +214,9 @@ TEST(CliMatches, FailuresNameTheMissingPieceInDeclaredOrder) {
     // A conversion failure is reported like a usage error, against the root's usage line.
     EXPECT_EQ(cli.error().stream, OutputStream::kStderr);
     EXPECT_EQ(cli.error().exit_status, 2);
-    EXPECT_EQ(render(cli.error().text, false),
-              "error: " + c.error + "\n\nUsage: pelorin <COMMAND>\n\n"
-              "For more information, try '--help'.\n");
+    EXPECT_EQ(render(cli.error().text, false), "error: " + c.error +
+                                                   "\n\nUsage: pelorin <COMMAND>\n\n"
+                                                   "For more information, try '--help'.\n");
   }
 }
 

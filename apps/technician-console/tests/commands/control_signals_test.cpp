@@ -1,5 +1,7 @@
 #include "commands/control_signals.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -7,22 +9,21 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <test_support/scoped_environment.hpp>
 
 #include "command_line.hpp"
-#include "support/command_run.hpp"
 #include "http/curl_http_client.hpp"
+#include "support/command_run.hpp"
 #include "support/error_printing.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
-#include <test_support/scoped_environment.hpp>
 
 namespace console {
 namespace {
 
 using console_test::answer;
-using console_test::run_capturing;
 using console_test::RecordingHttpClient;
+using console_test::run_capturing;
 
 constexpr const char* kRelay = "http://127.0.0.1:4100/";
 constexpr const char* kSignalsUrl = "http://127.0.0.1:4100/sessions/sess-1/signals";

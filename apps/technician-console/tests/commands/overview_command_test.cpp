@@ -1,10 +1,10 @@
 #include "commands/overview_command.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/command_run.hpp"
 #include "support/recording_http_client.hpp"

@@ -1,20 +1,21 @@
 #include "commands/poll_signals.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <test_support/scoped_environment.hpp>
 
 #include "command_line.hpp"
-#include "support/command_run.hpp"
 #include "http/curl_http_client.hpp"
+#include "support/command_run.hpp"
 #include "support/error_printing.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
-#include <test_support/scoped_environment.hpp>
 #include "support/scratch_files.hpp"
 
 namespace console {
@@ -22,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using console_test::answer;
-using console_test::run_capturing;
 using console_test::file_content;
-using console_test::ScratchDirectory;
 using console_test::RecordingHttpClient;
+using console_test::run_capturing;
+using console_test::ScratchDirectory;
 
 constexpr const char* kPollRelay = "http://127.0.0.1:4100/";
 
@@ -97,8 +98,8 @@ TEST_F(SignalPoll, AfterTypedWithLeadingZerosIsSentInDecimal) {
                                          "p", "--after", "007", "--save-dir", frames().string()});
   ASSERT_TRUE(cli.has_value());
   RecordingHttpClient client({answer(200, poll_reply({}))});
-  auto run = run_capturing(
-      [&] { return run_poll_signals(client, std::get<PollSignals>(cli->command)); });
+  auto run =
+      run_capturing([&] { return run_poll_signals(client, std::get<PollSignals>(cli->command)); });
   ASSERT_TRUE(run.result);
   ASSERT_EQ(client.requests.size(), 1u);
   EXPECT_EQ(client.requests[0].url,

@@ -1,15 +1,15 @@
 #include "commands/relay_session_commands.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/command_run.hpp"
-#include "http/curl_http_client.hpp"
 #include "error_report.hpp"
+#include "http/curl_http_client.hpp"
+#include "support/command_run.hpp"
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
 #include "util/os_error.hpp"
@@ -20,8 +20,10 @@ namespace {
 using namespace console_test;
 
 std::string participant_json(const std::string& id, const std::string& status) {
-  return R"({"participant_id":")" + id + R"(","role":"technician","joined_at":"1700000000",)"
-         R"("status":")" + status + R"("})";
+  return R"({"participant_id":")" + id +
+         R"(","role":"technician","joined_at":"1700000000",)"
+         R"("status":")" +
+         status + R"("})";
 }
 
 std::string session_json(const std::string& participants, const std::string& transfers = "") {
@@ -72,9 +74,9 @@ TEST(SessionsCommand, PrintsEachSessionWithItsParticipantsThenItsTransfers) {
        "session=s1 technician=tech-9 device=dev-3 participants=0\n"},
       {"two sessions in reply order",
        "{\"sessions\":[" +
-           session_json(participant_json("p1", "connected") + "," +
-                            participant_json("p2", "disconnected"),
-                        transfer) +
+           session_json(
+               participant_json("p1", "connected") + "," + participant_json("p2", "disconnected"),
+               transfer) +
            R"(,{"session_id":"s0","technician_id":"t","device_id":"d","participants":[],)"
            R"("transfers":[]}]})",
        "session=s1 technician=tech-9 device=dev-3 participants=2\n"
@@ -120,13 +122,19 @@ TEST(ParticipantAction, PostsTheJoinBodyToTheActionRouteWithTheIdsAsTyped) {
     const char* body;
   };
   const Case cases[] = {
-      {"join", {"http://relay/", "s1", "p1", "technician", "tok.sig"}, "join",
+      {"join",
+       {"http://relay/", "s1", "p1", "technician", "tok.sig"},
+       "join",
        "http://relay/sessions/s1/join",
        R"({"participant_id":"p1","role":"technician","token":"tok.sig"})"},
-      {"leave below a path prefix", {"http://relay/pre///", "s1", "p1", "operator", ""}, "leave",
+      {"leave below a path prefix",
+       {"http://relay/pre///", "s1", "p1", "operator", ""},
+       "leave",
        "http://relay/pre/sessions/s1/leave",
        R"({"participant_id":"p1","role":"operator","token":""})"},
-      {"ids with url characters", {"http://relay", "a/b?c", "p \"x\"", "r", "t"}, "join",
+      {"ids with url characters",
+       {"http://relay", "a/b?c", "p \"x\"", "r", "t"},
+       "join",
        "http://relay/sessions/a/b?c/join",
        R"({"participant_id":"p \"x\"","role":"r","token":"t"})"},
   };
@@ -222,7 +230,8 @@ TEST_F(SessionCommandsOverHttp, RejectedJoinReportsOnlyTheStatusNotTheRelaysMess
 
   EXPECT_EQ(report,
             "Error: relay join request was rejected\n\nCaused by:\n    HTTP status client error "
-            "(404 Not Found) for url (" + base + "/sessions/s1/join)\n");
+            "(404 Not Found) for url (" +
+                base + "/sessions/s1/join)\n");
   EXPECT_EQ(out, "");
   std::vector<console_test::RecordedRequest> requests = relay_.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -244,7 +253,8 @@ TEST_F(SessionCommandsOverHttp, RefusedLeaveNamesTheActionAndTheUrl) {
 
   EXPECT_EQ(report,
             "Error: relay leave request was rejected\n\nCaused by:\n    HTTP status client error "
-            "(401 Unauthorized) for url (" + base + "/sessions/s1/leave)\n");
+            "(401 Unauthorized) for url (" +
+                base + "/sessions/s1/leave)\n");
   EXPECT_EQ(out, "");
 }
 
@@ -257,7 +267,8 @@ TEST_F(SessionCommandsOverHttp, PathPrefixStaysAndItsNotFoundIsARejection) {
 
   EXPECT_EQ(report,
             "Error: relay sessions request was rejected\n\nCaused by:\n    HTTP status client "
-            "error (404 Not Found) for url (" + base + "/relay/sessions)\n");
+            "error (404 Not Found) for url (" +
+                base + "/relay/sessions)\n");
   ASSERT_EQ(relay_.requests().size(), 1u);
   EXPECT_EQ(relay_.requests()[0].target, "/relay/sessions");
 }
@@ -266,11 +277,13 @@ TEST_F(SessionCommandsOverHttp, RefusedConnectionIsASendFailureWithNothingPrinte
   const std::string base = relay_.base_url();
   relay_.stop();
 
-  auto [report, out] = report_and_output(
-      [&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
+  auto [report, out] =
+      report_and_output([&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
 
   EXPECT_EQ(report.rfind("Error: relay sessions request failed\n\nCaused by:\n    0: error "
-                         "sending request for url (" + base + "/sessions)\n", 0),
+                         "sending request for url (" +
+                             base + "/sessions)\n",
+                         0),
             0u)
       << report;
   EXPECT_NE(report.find(os_error_text(ECONNREFUSED)), std::string::npos) << report;
@@ -278,11 +291,12 @@ TEST_F(SessionCommandsOverHttp, RefusedConnectionIsASendFailureWithNothingPrinte
 }
 
 TEST_F(SessionCommandsOverHttp, SlashOnlyBaseFailsToBuildTheRequestWithoutConnecting) {
-  auto [report, out] = report_and_output(
-      [&](HttpClient& client) { return run_sessions(client, Sessions{"/"}); });
+  auto [report, out] =
+      report_and_output([&](HttpClient& client) { return run_sessions(client, Sessions{"/"}); });
 
   EXPECT_EQ(report.rfind("Error: relay sessions request failed\n\nCaused by:\n    0: builder "
-                         "error\n", 0),
+                         "error\n",
+                         0),
             0u)
       << report;
   EXPECT_TRUE(relay_.requests().empty());
@@ -293,20 +307,21 @@ TEST_F(SessionCommandsOverHttp, BodyCutShortIsAnInvalidPayload) {
   relay_.add_response(console_test::cut_body(200, R"({"sessions":[)", 100));
   const std::string base = relay_.base_url();
 
-  auto [report, out] = report_and_output(
-      [&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
+  auto [report, out] =
+      report_and_output([&](HttpClient& client) { return run_sessions(client, Sessions{base}); });
 
   // The client's reason is the cause beneath; it is not wrapped as a decoding failure.
-  EXPECT_EQ(report, "Error: relay sessions payload was invalid\n\nCaused by:\n"
-                    "    0: request or response body error\n"
-                    "    1: transfer closed with 87 bytes remaining to read\n");
+  EXPECT_EQ(report,
+            "Error: relay sessions payload was invalid\n\nCaused by:\n"
+            "    0: request or response body error\n"
+            "    1: transfer closed with 87 bytes remaining to read\n");
   EXPECT_EQ(out, "");
 }
 
 TEST_F(SessionCommandsOverHttp, PrettyPrintedListIsReadWhateverItsContentType) {
   relay_.add_response(console_test::reply(
-      200, "{\n  \"sessions\": [\n    " + session_json(participant_json("p1", "connected")) +
-               "\n  ]\n}",
+      200,
+      "{\n  \"sessions\": [\n    " + session_json(participant_json("p1", "connected")) + "\n  ]\n}",
       {{"Content-Type", "text/plain"}}));
 
   auto [report, out] = report_and_output(

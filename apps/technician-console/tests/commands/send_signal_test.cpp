@@ -1,15 +1,15 @@
 #include "commands/send_signal.hpp"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "support/command_run.hpp"
 #include "http/curl_http_client.hpp"
+#include "support/command_run.hpp"
 #include "support/error_printing.hpp"
 #include "support/recording_http_client.hpp"
 #include "support/scratch_files.hpp"
@@ -18,9 +18,9 @@ namespace console {
 namespace {
 
 using console_test::answer;
+using console_test::RecordingHttpClient;
 using console_test::run_capturing;
 using console_test::ScratchDirectory;
-using console_test::RecordingHttpClient;
 
 constexpr const char* kSendSignalsUrl = "http://127.0.0.1:4100/sessions/sess-1/signals";
 constexpr const char* kOneSignal =

@@ -1,9 +1,9 @@
 #include "commands/signal_post.hpp"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 namespace console {
 namespace {

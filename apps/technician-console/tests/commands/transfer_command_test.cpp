@@ -1,10 +1,10 @@
 #include "commands/transfer_command.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/command_run.hpp"
 #include "support/recording_http_client.hpp"
@@ -21,7 +21,8 @@ system_clock::time_point at(long long nanoseconds_since_epoch) {
 }
 
 std::string transfer_json(const std::string& id) {
-  return R"({"transfer_id":")" + id + R"(","file_name":"f","direction":"download",)"
+  return R"({"transfer_id":")" + id +
+         R"(","file_name":"f","direction":"download",)"
          R"("size_bytes":1,"requested_at":"1700000000","status":"pending"})";
 }
 
@@ -86,7 +87,9 @@ TEST(RequestTransfer, PostsTheTransferBodyAndPrintsTheCountOfTheReturnedList) {
        R"({"transfer_id":"transfer-5","participant_id":"p2","role":"device","token":"",)"
        R"("file_name":"x\\y","direction":"sideways","size_bytes":18446744073709551615})",
        "transfer_count=3\n"},
-      {"empty list", {"http://relay", "s1", "p1", "technician", "t", "f", "d", 0}, " [ ] ",
+      {"empty list",
+       {"http://relay", "s1", "p1", "technician", "t", "f", "d", 0},
+       " [ ] ",
        "http://relay/sessions/s1/transfers",
        R"({"transfer_id":"transfer-5","participant_id":"p1","role":"technician","token":"t",)"
        R"("file_name":"f","direction":"d","size_bytes":0})",
@@ -120,10 +123,9 @@ TEST(RequestTransfer, EachFailedStepGivesItsMessageOverItsCauseAndPrintsNothing)
                               "relay transfer payload was invalid"};
   const RequestTransfer options{"http://relay", "s1", "p1", "technician", "t", "f", "up", 1};
 
-  expect_failures_reported(failures, messages, "http://relay/sessions/s1/transfers",
-                           [&](HttpClient& client) {
-                             return request_transfer_at(client, options, at(0));
-                           });
+  expect_failures_reported(
+      failures, messages, "http://relay/sessions/s1/transfers",
+      [&](HttpClient& client) { return request_transfer_at(client, options, at(0)); });
 }
 
 }  // namespace

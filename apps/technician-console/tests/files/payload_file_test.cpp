@@ -1,10 +1,10 @@
 #include "files/payload_file.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/scratch_files.hpp"
 #include "util/os_error.hpp"

@@ -1,5 +1,7 @@
 #include "http/curl_http_client.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -7,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include <test_support/scoped_environment.hpp>
 
 #include "support/fake_http_server.hpp"
 #include "support/fake_socks_proxy.hpp"
 #include "util/os_error.hpp"
-#include <test_support/scoped_environment.hpp>
 
 namespace console {
 namespace {
@@ -118,8 +119,7 @@ TEST_F(CurlHttpClientTest, ErrorStatusGivesTheStatusErrorWithTheRequestUrl) {
     EXPECT_EQ(reply->status, c.status);
     Result<void> checked = check_status(*reply);
     ASSERT_FALSE(checked);
-    EXPECT_EQ(checked.error(),
-              make_error(c.expected_prefix + url("/sessions/missing/join") + ")"));
+    EXPECT_EQ(checked.error(), make_error(c.expected_prefix + url("/sessions/missing/join") + ")"));
   }
 }
 
@@ -282,8 +282,8 @@ TEST_F(CurlHttpClientTest, ThroughASocksProxyIdsStillGoIntoThePathAsTyped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.proxy);
-    const test_support::ScopedEnvironment proxy({{"all_proxy", c.proxy}, {"no_proxy", ""},
-                                                 {"NO_PROXY", ""}, {"http_proxy", std::nullopt}});
+    const test_support::ScopedEnvironment proxy(
+        {{"all_proxy", c.proxy}, {"no_proxy", ""}, {"NO_PROXY", ""}, {"http_proxy", std::nullopt}});
     server_.add_response(console_test::json_reply(200, "[]"));
     const std::size_t tunnels_before = socks.connect_requests().size();
 

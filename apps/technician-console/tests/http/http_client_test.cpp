@@ -1,8 +1,8 @@
 #include "http/http_client.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace console {
 namespace {
@@ -50,13 +50,20 @@ TEST(HttpStatusCheck, RejectsOnlyStatusesFrom400To599) {
 
 TEST(HttpStatusCheck, NamesTheStandardReasonPhrases) {
   const std::pair<long, const char*> cases[] = {
-      {403, "Forbidden"},          {405, "Method Not Allowed"},
-      {408, "Request Timeout"},    {409, "Conflict"},
-      {410, "Gone"},               {413, "Payload Too Large"},
-      {415, "Unsupported Media Type"}, {422, "Unprocessable Entity"},
-      {429, "Too Many Requests"},  {501, "Not Implemented"},
-      {502, "Bad Gateway"},        {503, "Service Unavailable"},
-      {200, "OK"},                 {299, "<unknown status code>"},
+      {403, "Forbidden"},
+      {405, "Method Not Allowed"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {413, "Payload Too Large"},
+      {415, "Unsupported Media Type"},
+      {422, "Unprocessable Entity"},
+      {429, "Too Many Requests"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {200, "OK"},
+      {299, "<unknown status code>"},
   };
   for (const auto& [status, phrase] : cases) {
     SCOPED_TRACE(status);
@@ -67,9 +74,9 @@ TEST(HttpStatusCheck, NamesTheStandardReasonPhrases) {
 TEST(HttpReplyBody, ReadBodyHandsOverTheBodyOrItsError) {
   EXPECT_EQ(read_body(reply_with_status(200)), std::string("{}"));
 
-  HttpReply failed{"http://h/", 200,
-                   tl::unexpected(make_error("error decoding response body",
-                                             {"operation timed out"}))};
+  HttpReply failed{
+      "http://h/", 200,
+      tl::unexpected(make_error("error decoding response body", {"operation timed out"}))};
   Result<std::string> body = read_body(std::move(failed));
   ASSERT_FALSE(body);
   EXPECT_EQ(body.error().causes, std::vector<std::string>{"operation timed out"});

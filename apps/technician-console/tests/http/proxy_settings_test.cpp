@@ -1,9 +1,9 @@
 #include "http/proxy_settings.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include <test_support/scoped_environment.hpp>
 

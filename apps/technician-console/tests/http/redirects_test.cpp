@@ -18,8 +18,8 @@ TEST(Redirects, ThreeHundredOneToThreeTurnAPostIntoAGetWhileSevenAndEightKeepIt)
     HttpMethod from;
     HttpMethod to;
   } cases[] = {
-      {301, HttpMethod::kPost, HttpMethod::kGet}, {302, HttpMethod::kPost, HttpMethod::kGet},
-      {303, HttpMethod::kPost, HttpMethod::kGet}, {307, HttpMethod::kPost, HttpMethod::kPost},
+      {301, HttpMethod::kPost, HttpMethod::kGet},  {302, HttpMethod::kPost, HttpMethod::kGet},
+      {303, HttpMethod::kPost, HttpMethod::kGet},  {307, HttpMethod::kPost, HttpMethod::kPost},
       {308, HttpMethod::kPost, HttpMethod::kPost}, {303, HttpMethod::kGet, HttpMethod::kGet},
       {307, HttpMethod::kGet, HttpMethod::kGet},
   };

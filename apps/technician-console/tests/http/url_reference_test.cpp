@@ -1,8 +1,8 @@
 #include "http/url_reference.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace console {
 namespace {
@@ -31,7 +31,8 @@ TEST(UrlReference, RelativeLocationsResolveAgainstTheRequestedUrlWithTheirBytesK
       // Bytes go through as they are: UTF-8, '%', '+' and blanks alike.
       {"/sessions/s\xc3\xa9/join", "http://relay.test:8080/sessions/s\xc3\xa9/join"},
       {"j%41+b c", "http://relay.test:8080/sessions/s1/j%41+b c"},
-      {"?participant_id=jos\xc3\xa9", "http://relay.test:8080/sessions/s1/join?participant_id=jos\xc3\xa9"},
+      {"?participant_id=jos\xc3\xa9",
+       "http://relay.test:8080/sessions/s1/join?participant_id=jos\xc3\xa9"},
       // With a scheme the Location stands alone.
       {"https://x.test/p?q#f", "https://x.test/p?q"},
   };
@@ -51,9 +52,9 @@ TEST(UrlReference, OnlyALeadingSchemeMakesALocationAbsolute) {
     const char* location;
     bool absolute;
   } cases[] = {
-      {"http://x", true},   {"HTTPS://x", true}, {"file:///etc/passwd", true},
-      {"a+b-c.d:x", true},  {"/a:b", false},     {"1http://x", false},
-      {"./a:b", false},     {"?a:b", false},     {"", false},
+      {"http://x", true},  {"HTTPS://x", true}, {"file:///etc/passwd", true},
+      {"a+b-c.d:x", true}, {"/a:b", false},     {"1http://x", false},
+      {"./a:b", false},    {"?a:b", false},     {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.location);
@@ -66,8 +67,12 @@ TEST(UrlReference, DotSegmentsAreRemovedNeverClimbingAboveTheRoot) {
     const char* path;
     const char* removed;
   } cases[] = {
-      {"/a/b/c/./../../g", "/a/g"}, {"mid/content=5/../6", "mid/6"}, {"/../a", "/a"},
-      {"/a/..", "/"},               {"/a/.", "/a/"},                 {"/a/b/", "/a/b/"},
+      {"/a/b/c/./../../g", "/a/g"},
+      {"mid/content=5/../6", "mid/6"},
+      {"/../a", "/a"},
+      {"/a/..", "/"},
+      {"/a/.", "/a/"},
+      {"/a/b/", "/a/b/"},
       {"/a..b/.c", "/a..b/.c"},
   };
   for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 // Reading the platform API's seller overview into the console's records.
 #include "records/overview_records.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "support/record_reading_cases.hpp"
 
@@ -36,12 +36,14 @@ TEST(SellerOverviewReading, KeyOrderFormAndUndeclaredKeysGiveTheSameRecords) {
       // Reordered, with undeclared keys at every level, one of them nested deeper than any
       // record could be.
       "{\n  \"invoices\": [{\"quickbooksSync\":\"synced\",\"pdf\":{\"url\":null},\"grossUsd\":120,"
-      "\"id\":\"i1\"}],\n  \"extra\": " + deep + ",\n"
-      R"( "orders":[{"amountUsd":-5,"status":"paid","title":"Fix","id":"o1","lines":[1,2.5]}],)"
-      R"("quotes":[{"currency":"USD","amountUsd":120,"status":"sent","title":"Fix","id":"q1"}],)"
-      R"("sessions":[{"aiSummary":"printer jam","status":"open","id":"s1","tags":[]}],)"
-      R"("seller":{"responseSlaMinutes":15,"verified":true,"name":"Acme","rating":4.5},)"
-      R"("extra":true})",
+      "\"id\":\"i1\"}],\n  \"extra\": " +
+          deep +
+          ",\n"
+          R"( "orders":[{"amountUsd":-5,"status":"paid","title":"Fix","id":"o1","lines":[1,2.5]}],)"
+          R"("quotes":[{"currency":"USD","amountUsd":120,"status":"sent","title":"Fix","id":"q1"}],)"
+          R"("sessions":[{"aiSummary":"printer jam","status":"open","id":"s1","tags":[]}],)"
+          R"("seller":{"responseSlaMinutes":15,"verified":true,"name":"Acme","rating":4.5},)"
+          R"("extra":true})",
       R"([["Acme",true,15],[["s1","open","printer jam"]],[["q1","Fix","sent",120]],)"
       R"([["o1","Fix","paid",-5]],[["i1",120,"synced"]]])",
   };
@@ -54,9 +56,9 @@ TEST(SellerOverviewReading, KeyOrderFormAndUndeclaredKeysGiveTheSameRecords) {
 }
 
 TEST(SellerOverviewReading, EmptyListsLeaveOnlyTheSeller) {
-  const auto overview = read_seller_overview(
-      R"({"seller":{"name":"","verified":false,"responseSlaMinutes":-30},)"
-      R"("sessions":[],"quotes":[],"orders":[],"invoices":[]})");
+  const auto overview =
+      read_seller_overview(R"({"seller":{"name":"","verified":false,"responseSlaMinutes":-30},)"
+                           R"("sessions":[],"quotes":[],"orders":[],"invoices":[]})");
   ASSERT_TRUE(overview) << overview.error().display();
   EXPECT_EQ(*overview, (SellerOverview{{"", false, -30}, {}, {}, {}, {}}));
 }

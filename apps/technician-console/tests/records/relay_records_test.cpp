@@ -1,6 +1,8 @@
 // Reading the relay's replies into the console's records and writing its request bodies.
 #include "records/relay_records.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -9,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 
@@ -29,9 +30,11 @@ jsonrec::Value object_of(std::vector<std::pair<std::string, jsonrec::Value>> mem
   return jsonrec::Value(jsonrec::make_object(std::move(members)));
 }
 
-const RelaySession kExpectedSession{
-    "s1", "tech-1", "dev-1", {{"p1", "technician", "connected"}},
-    {{"transfer-1", "a.txt", "upload", 42, "requested"}}};
+const RelaySession kExpectedSession{"s1",
+                                    "tech-1",
+                                    "dev-1",
+                                    {{"p1", "technician", "connected"}},
+                                    {{"transfer-1", "a.txt", "upload", 42, "requested"}}};
 
 // A join reply as the relay writes it: pretty, with the keys the console does not declare.
 constexpr std::string_view kPrettySession = R"({
@@ -87,11 +90,12 @@ TEST(RelaySessionReading, UndeclaredKeysAtEveryLevelInAnyOrderGiveTheSameRecord)
       R"([{"participant_id":"p1","role":"technician","status":"connected"}],"transfers":)"
       R"([{"transfer_id":"transfer-1","file_name":"a.txt","direction":"upload",)"
       R"("size_bytes":42,"status":"requested"}]})",
-      R"({"signals":[{"payload":)" + deep + R"(}],"transfers":[{"status":"requested",)"
-      R"("x":{"y":[1,{"z":null}]},"size_bytes":42,"direction":"upload","requested_at":"1",)"
-      R"("file_name":"a.txt","transfer_id":"transfer-1"}],"x":1,"x":2,"participants":)"
-      R"([{"status":"connected","joined_at":"1","role":"technician","participant_id":"p1"}],)"
-      R"("device_id":"dev-1","technician_id":"tech-1","customer_id":"c","session_id":"s1"})",
+      R"({"signals":[{"payload":)" + deep +
+          R"(}],"transfers":[{"status":"requested",)"
+          R"("x":{"y":[1,{"z":null}]},"size_bytes":42,"direction":"upload","requested_at":"1",)"
+          R"("file_name":"a.txt","transfer_id":"transfer-1"}],"x":1,"x":2,"participants":)"
+          R"([{"status":"connected","joined_at":"1","role":"technician","participant_id":"p1"}],)"
+          R"("device_id":"dev-1","technician_id":"tech-1","customer_id":"c","session_id":"s1"})",
       R"(["s1","tech-1","dev-1",[["p1","technician","connected"]],)"
       R"([["transfer-1","a.txt","upload",42,"requested"]]])",
   };
@@ -166,8 +170,8 @@ TEST(RelaySignalReading, PayloadHoldsAnyJsonValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload_text);
-    const auto signal = read_relay_signal(
-        R"(["signal-2",2,"dev","tech","capture.frame",)" + c.payload_text + R"(,"9"])");
+    const auto signal = read_relay_signal(R"(["signal-2",2,"dev","tech","capture.frame",)" +
+                                          c.payload_text + R"(,"9"])");
     ASSERT_TRUE(signal) << signal.error().display();
     EXPECT_EQ(signal->payload, c.expected);
     EXPECT_EQ(signal->to_participant_id, std::optional<std::string>("tech"));
@@ -220,8 +224,8 @@ TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
        "invalid length 0, expected struct RelaySession with 5 elements at line 1 column 2"},
       {"session array form too short", outcome<read_relay_session>, R"(["s1","t1","d1",[]])",
        "invalid length 4, expected struct RelaySession with 5 elements at line 1 column 19"},
-      {"session array form too long", outcome<read_relay_session>,
-       R"(["s1","t1","d1",[],[],"x"])", "trailing characters at line 1 column 23"},
+      {"session array form too long", outcome<read_relay_session>, R"(["s1","t1","d1",[],[],"x"])",
+       "trailing characters at line 1 column 23"},
       {"session key repeated", outcome<read_relay_session>,
        R"({"session_id":"s1","session_id":"s2"})",
        "duplicate field `session_id` at line 1 column 31"},
@@ -240,8 +244,8 @@ TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
        "invalid type: map, expected a sequence at line 1 column 12"},
       {"session given as string", outcome<read_relay_session_list>, R"({"sessions":["s1"]})",
        "invalid type: string \"s1\", expected struct RelaySession at line 1 column 17"},
-      {"sessions reply followed by more", outcome<read_relay_session_list>,
-       R"({"sessions":[]} {})", "trailing characters at line 1 column 17"},
+      {"sessions reply followed by more", outcome<read_relay_session_list>, R"({"sessions":[]} {})",
+       "trailing characters at line 1 column 17"},
       {"pretty reply followed by more", outcome<read_relay_session_list>,
        "{\n  \"sessions\": []\n}\n  x", "trailing characters at line 4 column 3"},
       {"transfer reply as object", outcome<read_relay_transfer_array>, R"({"transfer_id":"x"})",
@@ -270,8 +274,8 @@ TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
       {"recipient twice, both null", outcome<read_relay_signal>,
        R"({"to_participant_id":null,"to_participant_id":null})",
        "duplicate field `to_participant_id` at line 1 column 45"},
-      {"payload twice, first null", outcome<read_relay_signal>,
-       R"({"payload":null,"payload":{}})", "duplicate field `payload` at line 1 column 25"},
+      {"payload twice, first null", outcome<read_relay_signal>, R"({"payload":null,"payload":{}})",
+       "duplicate field `payload` at line 1 column 25"},
       {"poll signals null", outcome<read_signal_poll_response>,
        R"({"signals":null,"next_sequence":1})",
        "invalid type: null, expected a sequence at line 1 column 15"},
@@ -334,8 +338,9 @@ TEST(RelayRecordReading, OneBadSignalAmongFiveHundredFailsTheWholeReply) {
   ASSERT_NE(bad, std::string::npos);
   const auto signals = read_relay_signal_array(text);
   ASSERT_FALSE(signals);
-  EXPECT_EQ(signals.error().display(), "invalid value: integer `-1`, expected u64 at line 1 column " +
-                                           std::to_string(bad + 13));
+  EXPECT_EQ(
+      signals.error().display(),
+      "invalid value: integer `-1`, expected u64 at line 1 column " + std::to_string(bad + 13));
 }
 
 // A reply of one signal split around its payload; the payload starts right after `prefix`.
@@ -349,11 +354,13 @@ struct NestingCase {
 
 TEST(RelayRecordReading, PayloadNestingIsLimitedByTheWholeReplysDepth) {
   const NestingCase cases[] = {
-      {"poll", R"({"signals":[{"signal_id":"signal-1","sequence":1,"from_participant_id":"a",)"
-               R"("to_participant_id":null,"kind":"k","payload":)",
+      {"poll",
+       R"({"signals":[{"signal_id":"signal-1","sequence":1,"from_participant_id":"a",)"
+       R"("to_participant_id":null,"kind":"k","payload":)",
        R"(,"created_at":"1"}],"next_sequence":2})", outcome<read_signal_poll_response>, 124},
-      {"signal post", R"([{"signal_id":"signal-1","sequence":1,"from_participant_id":"a",)"
-                      R"("to_participant_id":null,"kind":"k","payload":)",
+      {"signal post",
+       R"([{"signal_id":"signal-1","sequence":1,"from_participant_id":"a",)"
+       R"("to_participant_id":null,"kind":"k","payload":)",
        R"(,"created_at":"1"}])", outcome<read_relay_signal_array>, 125},
   };
   for (const NestingCase& c : cases) {
@@ -361,9 +368,9 @@ TEST(RelayRecordReading, PayloadNestingIsLimitedByTheWholeReplysDepth) {
     const std::size_t ok = c.deepest_accepted;
     const std::size_t refused = ok + 1;
     EXPECT_EQ(c.read(c.prefix + std::string(ok, '[') + std::string(ok, ']') + c.suffix), "ok");
-    EXPECT_EQ(c.read(c.prefix + std::string(refused, '[') + std::string(refused, ']') + c.suffix),
-              "recursion limit exceeded at line 1 column " +
-                  std::to_string(c.prefix.size() + refused));
+    EXPECT_EQ(
+        c.read(c.prefix + std::string(refused, '[') + std::string(refused, ']') + c.suffix),
+        "recursion limit exceeded at line 1 column " + std::to_string(c.prefix.size() + refused));
     // Objects count like arrays: {"k":{"k":...null...}}, the innermost '{' 5 bytes apart.
     std::string objects;
     for (std::size_t i = 0; i < refused; ++i) objects += R"({"k":)";
@@ -397,34 +404,39 @@ TEST(RequestBodyWriting, WritesCompactBodiesWithKeysInDeclarationOrder) {
     std::string expected;
   };
   const Case cases[] = {
-      {"join", [](std::string& out) {
+      {"join",
+       [](std::string& out) {
          write_join_session_request(out, {"p1", "technician", "tok"});
        },
        R"({"participant_id":"p1","role":"technician","token":"tok"})"},
-      {"transfer of size 0", [](std::string& out) {
+      {"transfer of size 0",
+       [](std::string& out) {
          write_create_transfer_request(
              out, {"transfer-1", "p1", "technician", "tok", "a.txt", "upload", 0});
        },
        R"({"transfer_id":"transfer-1","participant_id":"p1","role":"technician","token":"tok",)"
        R"("file_name":"a.txt","direction":"upload","size_bytes":0})"},
-      {"transfer of the largest size", [kMax](std::string& out) {
+      {"transfer of the largest size",
+       [kMax](std::string& out) {
          write_create_transfer_request(out, {"t", "p", "r", "k", "f", "down", kMax});
        },
        R"({"transfer_id":"t","participant_id":"p","role":"r","token":"k","file_name":"f",)"
        R"("direction":"down","size_bytes":18446744073709551615})"},
-      {"signal without recipient", [](std::string& out) {
-         write_create_signal_request(
-             out, {"tech", std::nullopt, "control.mouse_click", object_of({{"button", "left"}}),
-                   "tok"});
+      {"signal without recipient",
+       [](std::string& out) {
+         write_create_signal_request(out, {"tech", std::nullopt, "control.mouse_click",
+                                           object_of({{"button", "left"}}), "tok"});
        },
        R"({"from_participant_id":"tech","to_participant_id":null,"kind":"control.mouse_click",)"
        R"("payload":{"button":"left"},"token":"tok"})"},
-      {"signal to a participant", [](std::string& out) {
+      {"signal to a participant",
+       [](std::string& out) {
          write_create_signal_request(out, {"tech", "dev", "capture.request", nullptr, "tok"});
        },
        R"({"from_participant_id":"tech","to_participant_id":"dev","kind":"capture.request",)"
        R"("payload":null,"token":"tok"})"},
-      {"escapes in strings", [](std::string& out) {
+      {"escapes in strings",
+       [](std::string& out) {
          write_join_session_request(out, {"a\"b\\c\td\x1f/\xc3\xa9\xe2\x82\xac", "r", "t"});
        },
        "{\"participant_id\":\"a\\\"b\\\\c\\td\\u001f/\xc3\xa9\xe2\x82\xac\",\"role\":\"r\","
@@ -444,12 +456,11 @@ TEST(RequestBodyWriting, PayloadIsWrittenAsHeldWithKeysSortedAtEveryLevel) {
   ASSERT_TRUE(payload) << payload.error().display();
   std::string out;
   write_create_signal_request(out, {"p", std::nullopt, "k", *payload, "t"});
-  EXPECT_EQ(out,
-            R"({"from_participant_id":"p","to_participant_id":null,"kind":"k",)"
-            R"("payload":{"a":[2,1],"b":{"c":1.5,"d":[{"e":2,"f":1},1000.0,-0.0]},"b2":")"
-            "\xc3\xa9"
-            R"(/"},)"
-            R"("token":"t"})");
+  EXPECT_EQ(out, R"({"from_participant_id":"p","to_participant_id":null,"kind":"k",)"
+                 R"("payload":{"a":[2,1],"b":{"c":1.5,"d":[{"e":2,"f":1},1000.0,-0.0]},"b2":")"
+                 "\xc3\xa9"
+                 R"(/"},)"
+                 R"("token":"t"})");
 }
 
 }  // namespace

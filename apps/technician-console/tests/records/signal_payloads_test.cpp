@@ -1,11 +1,12 @@
 #include "records/signal_payloads.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include <gtest/gtest.h>
 #include <json_records/writer.hpp>
 
 namespace console {

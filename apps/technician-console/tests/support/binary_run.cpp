@@ -2,6 +2,7 @@
 #include "support/binary_run.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,8 +11,6 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "support/scratch_files.hpp"
 
@@ -88,8 +87,8 @@ ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout,
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = closed_stdout ? pipe_ends[1]
-                                  : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out =
+        closed_stdout ? pipe_ends[1] : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
       _exit(127);

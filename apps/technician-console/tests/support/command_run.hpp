@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "util/error.hpp"
 #include "http/http_client.hpp"
 #include "support/recording_http_client.hpp"
+#include "util/error.hpp"
 
 namespace console_test {
 

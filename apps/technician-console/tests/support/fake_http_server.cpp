@@ -67,9 +67,8 @@ bool parse_head(std::string_view head, RecordedRequest& request) {
   while (line_end != std::string_view::npos) {
     std::size_t start = line_end + 2;
     line_end = head.find("\r\n", start);
-    std::string_view line = head.substr(start, line_end == std::string_view::npos
-                                                   ? std::string_view::npos
-                                                   : line_end - start);
+    std::string_view line = head.substr(
+        start, line_end == std::string_view::npos ? std::string_view::npos : line_end - start);
     std::size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
@@ -139,9 +138,7 @@ void FakeHttpServer::stop() {
   close_descriptors({&listen_fd_, &stop_pipe_[0], &stop_pipe_[1]});
 }
 
-std::string FakeHttpServer::base_url() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
-}
+std::string FakeHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 void FakeHttpServer::add_response(FakeResponse response) {
   std::lock_guard lock(mutex_);

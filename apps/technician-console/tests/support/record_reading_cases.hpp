@@ -2,13 +2,14 @@
 // of the integer fields.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
 #include <json_records/read_error.hpp>
 
 namespace console_test {
@@ -68,9 +69,8 @@ void expect_integer_cases(const Slots& slots, const Cases& cases) {
         EXPECT_EQ(*result, *c.expected);
       } else {
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().display(),
-                  c.message + " at line 1 column " +
-                      std::to_string(slot.prefix.size() + c.end_offset));
+        EXPECT_EQ(result.error().display(), c.message + " at line 1 column " +
+                                                std::to_string(slot.prefix.size() + c.end_offset));
       }
     }
   }

@@ -1,12 +1,12 @@
 // An in-memory HTTP client for handler tests, and the failures of each step of a request.
 #include "support/recording_http_client.hpp"
 
-#include <utility>
-
 #include <gtest/gtest.h>
 
-#include "support/command_run.hpp"
+#include <utility>
+
 #include "error_report.hpp"
+#include "support/command_run.hpp"
 
 namespace console_test {
 
@@ -70,8 +70,8 @@ std::vector<RequestFailure> common_request_failures() {
              "HTTP status server error (500 Internal Server Error) for url (" + url + ")"};
        }},
       {"body timed out",
-       answer_with_body_error(200, make_error("error decoding response body",
-                                              {"operation timed out"})),
+       answer_with_body_error(200,
+                              make_error("error decoding response body", {"operation timed out"})),
        FailedStep::kPayload,
        [](const std::string&) {
          return std::vector<std::string>{"error decoding response body", "operation timed out"};
@@ -111,9 +111,9 @@ void expect_failures_reported(const std::vector<RequestFailure>& failures,
     ASSERT_EQ(ran.requests.size(), 1u);
     EXPECT_EQ(ran.requests[0].url, url);
     ASSERT_FALSE(ran.result);
-    EXPECT_EQ(console::format_error_report(ran.result.error()),
-              console::format_error_report(
-                  make_error(messages.at(failure.step), failure.causes(url))));
+    EXPECT_EQ(
+        console::format_error_report(ran.result.error()),
+        console::format_error_report(make_error(messages.at(failure.step), failure.causes(url))));
     EXPECT_EQ(ran.output, "");
   }
 }

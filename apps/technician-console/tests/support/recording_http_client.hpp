@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "util/error.hpp"
 #include "http/http_client.hpp"
+#include "util/error.hpp"
 
 namespace console_test {
 

@@ -52,8 +52,7 @@ bool wait_for_line(int fd, const std::string& line) {
 }
 
 std::string base64url(const unsigned char* bytes, std::size_t size) {
-  constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
   std::string text;
   for (std::size_t i = 0; i < size; i += 3) {
     const std::uint32_t group = (bytes[i] << 16) | (i + 1 < size ? bytes[i + 1] << 8 : 0) |

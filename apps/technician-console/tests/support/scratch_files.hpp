@@ -1,6 +1,7 @@
 // A scratch directory per test, and whole-file reads and writes inside it.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -8,8 +9,6 @@
 #include <iterator>
 #include <string>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 namespace console_test {
 

@@ -1,11 +1,10 @@
 // Captures what a call writes on the standard output stream (file descriptor 1).
 #include "support/stdout_capture.hpp"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
-
-#include <gtest/gtest.h>
 
 namespace console_test {
 

@@ -1,8 +1,8 @@
 #include "util/base64.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace console {
 namespace {

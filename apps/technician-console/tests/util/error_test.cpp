@@ -1,8 +1,8 @@
 #include "util/error.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace console {
 namespace {
@@ -22,8 +22,7 @@ TEST(Error, WithContextOnAResultPassesSuccessThroughUnchanged) {
   ASSERT_TRUE(success);
   EXPECT_EQ(*success, 7);
 
-  Result<void> failure =
-      with_context(Result<void>(tl::unexpected(make_error("inner"))), "outer");
+  Result<void> failure = with_context(Result<void>(tl::unexpected(make_error("inner"))), "outer");
   ASSERT_FALSE(failure);
   EXPECT_EQ(failure.error(), make_error("outer", {"inner"}));
 }

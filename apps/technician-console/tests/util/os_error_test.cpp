@@ -1,19 +1,19 @@
 #include "util/os_error.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-#include <gtest/gtest.h>
-
 namespace console {
 namespace {
 
 TEST(OsError, TextGivesTheSystemTextAndNumber) {
-  EXPECT_EQ(os_error_text(EPIPE), std::string(std::strerror(EPIPE)) + " (os error " +
-                                      std::to_string(EPIPE) + ")");
+  EXPECT_EQ(os_error_text(EPIPE),
+            std::string(std::strerror(EPIPE)) + " (os error " + std::to_string(EPIPE) + ")");
 }
 
 TEST(OsError, FileSystemErrorCodeReadsLikeTheSameErrno) {

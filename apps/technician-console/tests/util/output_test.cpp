@@ -1,6 +1,7 @@
 #include "util/output.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace console {
 namespace {
@@ -73,9 +72,8 @@ void print_into_closed_pipe() {
 
 TEST(PrintLineDeathTest, ClosedPipeEndsTheProcessWithStatus101AndAMessage) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string expected =
-      std::string("failed printing to stdout: ") + std::strerror(EPIPE) + " \\(os error " +
-      std::to_string(EPIPE) + "\\)";
+  const std::string expected = std::string("failed printing to stdout: ") + std::strerror(EPIPE) +
+                               " \\(os error " + std::to_string(EPIPE) + "\\)";
   EXPECT_EXIT(print_into_closed_pipe(), ::testing::ExitedWithCode(101), expected);
 }
 

@@ -1,8 +1,8 @@
 #include "util/printable_text.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace console {
 namespace {
@@ -30,7 +30,8 @@ TEST(PrintableText, EscapesLineBreaksTerminalControlsAndC1ButKeepsEverythingElse
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printed);
     EXPECT_EQ(printable(c.text), c.printed);
-    EXPECT_EQ(has_control_character(c.text), c.text != c.printed || c.text.find('\t') != std::string::npos);
+    EXPECT_EQ(has_control_character(c.text),
+              c.text != c.printed || c.text.find('\t') != std::string::npos);
   }
 }
 

@@ -48,7 +48,9 @@ struct RecordSpec {
 };
 
 template <class T>
-concept Record = requires { record_spec(static_cast<const T*>(nullptr)); };
+concept Record = requires {
+  record_spec(static_cast<const T*>(nullptr));
+};
 
 // Field kinds: reading.
 inline bool read_field_value(Parser& p, std::string& out) { return p.read_string(out); }

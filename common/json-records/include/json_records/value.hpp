@@ -20,7 +20,8 @@ using Object = std::vector<std::pair<std::string, Value>>;
 struct Value {
   // Integers from 0 to 2^64-1 written without fraction or exponent are held as uint64_t, negative
   // ones down to -2^63 as int64_t; every other number as the nearest double.
-  std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object>
+  std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double, std::string, Array,
+               Object>
       data;
 
   Value() : data(nullptr) {}

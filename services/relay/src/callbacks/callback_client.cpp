@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,9 +87,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& head = *static_cast<const ReplyHead*>(user);
-  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > kBodyDrainGrace
-             ? 1
-             : 0;
+  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > kBodyDrainGrace ? 1 : 0;
 }
 
 // A header value may hold visible bytes, blanks and tab; any other control byte would let the
@@ -141,8 +139,7 @@ bool set_hop_options(CURL* easy, std::chrono::milliseconds timeout, char* error_
   set(curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count())));
   if (body != nullptr) {
     set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(body->size())));
+    set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size())));
     set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->c_str()));
   } else {
     set(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));

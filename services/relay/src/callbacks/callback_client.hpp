@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
 #include <tl/expected.hpp>
 
 namespace relay {
@@ -52,8 +53,8 @@ class CallbackClient {
 
 // Builds the client: redirects followed as post_json tells, the proxy environment honoured,
 // "Accept: */*", no user agent, no retry and `total_timeout` for each post (connections,
-// redirects and replies included). Fails only when the HTTP library cannot be initialised or cannot give a handle; the
-// error is its description.
+// redirects and replies included). Fails only when the HTTP library cannot be initialised or cannot
+// give a handle; the error is its description.
 [[nodiscard]] tl::expected<std::shared_ptr<CallbackClient>, std::string> build_callback_client(
     std::chrono::milliseconds total_timeout);
 

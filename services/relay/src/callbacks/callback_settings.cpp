@@ -43,8 +43,7 @@ std::optional<CallbackConfig> decide_callbacks() {
   auto client = build_callback_client(kCallbackTimeout);
   if (!client) return std::nullopt;
   print_line("relay callbacks enabled -> " + api_base);
-  return CallbackConfig{without_trailing_slashes(api_base), std::move(*secret),
-                        std::move(*client)};
+  return CallbackConfig{without_trailing_slashes(api_base), std::move(*secret), std::move(*client)};
 }
 
 }  // namespace relay

@@ -21,8 +21,7 @@ std::string lower_case_ascii(std::string text) {
 // Parses `url`, or resolves it against `base` when one is given (a relative reference then
 // counts from there). Schemes unknown to the parser are kept so that the caller can refuse them
 // by name.
-tl::expected<CurlUrl, std::string> parse_or_resolve(std::string_view url,
-                                                    const std::string* base) {
+tl::expected<CurlUrl, std::string> parse_or_resolve(std::string_view url, const std::string* base) {
   CurlUrl parsed(curl_url());
   if (!parsed) return tl::unexpected(std::string("out of memory parsing url"));
   if (url.find('\0') != std::string_view::npos) {
@@ -62,9 +61,9 @@ tl::expected<UrlOrigin, std::string> url_origin(std::string_view url) {
   return UrlOrigin{lower_case_ascii(*scheme), lower_case_ascii(*host), port.value_or("")};
 }
 
-tl::expected<std::optional<Hop>, std::string> next_hop(
-    const RedirectRules& rules, const Hop& hop, long status,
-    const std::optional<std::string>& location) {
+tl::expected<std::optional<Hop>, std::string> next_hop(const RedirectRules& rules, const Hop& hop,
+                                                       long status,
+                                                       const std::optional<std::string>& location) {
   if (!is_followed_status(status) || !names_a_target(location)) return std::optional<Hop>();
   if (hop.redirects_taken >= rules.max_redirects) {
     return tl::unexpected("Number of redirects hit maximum amount: Maximum (" +
@@ -80,14 +79,12 @@ tl::expected<std::optional<Hop>, std::string> next_hop(
     return tl::unexpected("invalid redirect location (" + *location + "): no absolute url");
   }
   const std::string lower_scheme = lower_case_ascii(*scheme);
-  if (std::find(rules.schemes.begin(), rules.schemes.end(), lower_scheme) ==
-      rules.schemes.end()) {
-    return tl::unexpected("Unsupported protocol: redirect to a " + lower_scheme +
-                          " url refused");
+  if (std::find(rules.schemes.begin(), rules.schemes.end(), lower_scheme) == rules.schemes.end()) {
+    return tl::unexpected("Unsupported protocol: redirect to a " + lower_scheme + " url refused");
   }
   const bool becomes_get = status == 301 || status == 302 || status == 303;
-  return std::optional<Hop>(Hop{*url, becomes_get ? HopMethod::kGetWithoutBody : hop.method,
-                                hop.redirects_taken + 1});
+  return std::optional<Hop>(
+      Hop{*url, becomes_get ? HopMethod::kGetWithoutBody : hop.method, hop.redirects_taken + 1});
 }
 
 bool shares_origin(const UrlOrigin& trusted, std::string_view url) {

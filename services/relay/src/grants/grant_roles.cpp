@@ -31,15 +31,13 @@ GrantResult retry_grant_as_device(std::string_view token, std::string_view sessi
 }
 
 GrantResult retry_grant_as_customer(std::string_view token, std::string_view session_id,
-                                    std::string_view participant_id,
-                                    std::string previous_failure) {
+                                    std::string_view participant_id, std::string previous_failure) {
   return retry_grant_as_customer(system_grant_environment(), token, session_id, participant_id,
                                  std::move(previous_failure));
 }
 
 GrantResult retry_grant_as_operator(std::string_view token, std::string_view session_id,
-                                    std::string_view participant_id,
-                                    std::string previous_failure) {
+                                    std::string_view participant_id, std::string previous_failure) {
   return retry_grant_as_operator(system_grant_environment(), token, session_id, participant_id,
                                  std::move(previous_failure));
 }

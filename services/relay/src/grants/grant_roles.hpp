@@ -13,8 +13,7 @@ namespace relay {
 // failure message, discards the message, and returns verify_grant with the role "device",
 // "customer" or "operator" respectively.
 [[nodiscard]] GrantResult retry_grant_as_device(const GrantEnvironment& environment,
-                                                std::string_view token,
-                                                std::string_view session_id,
+                                                std::string_view token, std::string_view session_id,
                                                 std::string_view participant_id,
                                                 std::string previous_failure);
 [[nodiscard]] GrantResult retry_grant_as_customer(const GrantEnvironment& environment,
@@ -29,8 +28,7 @@ namespace relay {
                                                   std::string previous_failure);
 
 // The same in the running relay's environment.
-[[nodiscard]] GrantResult retry_grant_as_device(std::string_view token,
-                                                std::string_view session_id,
+[[nodiscard]] GrantResult retry_grant_as_device(std::string_view token, std::string_view session_id,
                                                 std::string_view participant_id,
                                                 std::string previous_failure);
 [[nodiscard]] GrantResult retry_grant_as_customer(std::string_view token,
@@ -46,13 +44,11 @@ namespace relay {
 // and operator retries, stopping at the first success. When all four fail, the operator try's
 // message. Each try looks the secret up again.
 [[nodiscard]] GrantResult verify_signal_grant(const GrantEnvironment& environment,
-                                              std::string_view token,
-                                              std::string_view session_id,
+                                              std::string_view token, std::string_view session_id,
                                               std::string_view participant_id);
 
 // verify_signal_grant in the running relay's environment.
-[[nodiscard]] GrantResult verify_signal_grant(std::string_view token,
-                                              std::string_view session_id,
+[[nodiscard]] GrantResult verify_signal_grant(std::string_view token, std::string_view session_id,
                                               std::string_view participant_id);
 
 }  // namespace relay

@@ -104,9 +104,8 @@ GrantResult verify_grant(const GrantEnvironment& environment, std::string_view t
       .and_then([&](SessionGrantClaims claims) {
         return check_addressee(std::move(claims), session_id, participant_id, role);
       })
-      .and_then([&](SessionGrantClaims claims) {
-        return check_expiry(std::move(claims), environment);
-      });
+      .and_then(
+          [&](SessionGrantClaims claims) { return check_expiry(std::move(claims), environment); });
 }
 
 GrantResult verify_grant(std::string_view token, std::string_view session_id,

@@ -71,9 +71,9 @@ struct GrantEnvironment {
 //   now is at or after expiresAt                        "grant expired"
 // The secret is asked for only once a '.' was found, the clock only for the expiry; the
 // signature is checked before the payload is decoded, and compared in constant time.
-[[nodiscard]] GrantResult verify_grant(const GrantEnvironment& environment,
-                                       std::string_view token, std::string_view session_id,
-                                       std::string_view participant_id, std::string_view role);
+[[nodiscard]] GrantResult verify_grant(const GrantEnvironment& environment, std::string_view token,
+                                       std::string_view session_id, std::string_view participant_id,
+                                       std::string_view role);
 
 // verify_grant in the running relay's environment.
 [[nodiscard]] GrantResult verify_grant(std::string_view token, std::string_view session_id,
@@ -82,8 +82,8 @@ struct GrantEnvironment {
 // "invalid grant expiration"
 [[nodiscard]] std::string make_expiration_error();
 
-// Capability checks on a verified grant's claims: success when some entry of `capabilities` equals `name` byte for byte (no case folding);
-// otherwise "grant missing {name} capability".
+// Capability checks on a verified grant's claims: success when some entry of `capabilities` equals
+// `name` byte for byte (no case folding); otherwise "grant missing {name} capability".
 [[nodiscard]] tl::expected<void, std::string> require_capability(
     const std::vector<std::string>& capabilities, std::string_view name);
 

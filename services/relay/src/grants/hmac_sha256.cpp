@@ -1,11 +1,11 @@
 // HMAC-SHA-256 over bytes, the signature scheme of session grants.
 #include "grants/hmac_sha256.hpp"
 
-#include <climits>
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+
+#include <climits>
 
 namespace relay {
 

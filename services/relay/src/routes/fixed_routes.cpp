@@ -25,16 +25,16 @@ const jsonrec::RecordSpec<HealthResponse>& record_spec(const HealthResponse*) {
 
 const jsonrec::RecordSpec<ReadinessResponse>& record_spec(const ReadinessResponse*) {
   using R = ReadinessResponse;
-  static const auto spec = make_record<R>(
-      "ReadinessResponse", field("ok", &R::ok), field("service", &R::service),
-      field("readiness", &R::readiness), field("timestamp", &R::timestamp));
+  static const auto spec =
+      make_record<R>("ReadinessResponse", field("ok", &R::ok), field("service", &R::service),
+                     field("readiness", &R::readiness), field("timestamp", &R::timestamp));
   return spec;
 }
 
 const jsonrec::RecordSpec<ServiceCapability>& record_spec(const ServiceCapability*) {
   using R = ServiceCapability;
-  static const auto spec = make_record<R>("ServiceCapability", field("name", &R::name),
-                                          field("purpose", &R::purpose));
+  static const auto spec =
+      make_record<R>("ServiceCapability", field("name", &R::name), field("purpose", &R::purpose));
   return spec;
 }
 

@@ -30,10 +30,9 @@ bool is_connected(const RelayParticipant& participant) {
 
 RelayParticipant* find_participant(std::vector<RelayParticipant>& participants,
                                    std::string_view participant_id) {
-  auto found = std::find_if(participants.begin(), participants.end(),
-                            [&](const RelayParticipant& entry) {
-                              return entry.participant_id == participant_id;
-                            });
+  auto found = std::find_if(
+      participants.begin(), participants.end(),
+      [&](const RelayParticipant& entry) { return entry.participant_id == participant_id; });
   return found == participants.end() ? nullptr : &*found;
 }
 
@@ -98,8 +97,7 @@ void handle_join(HttpRequest& request, SessionStore& store, const CallbackConfig
     copy = clone_session(*session);
   }
   if (callbacks != nullptr) {
-    notify_participant_change(*callbacks, session_id, body->participant_id, body->role,
-                              "connect");
+    notify_participant_change(*callbacks, session_id, body->participant_id, body->role, "connect");
     if (connected == 1) notify_recording_start(*callbacks, session_id);
   }
   respond_session(request, copy);

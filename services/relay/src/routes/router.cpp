@@ -49,18 +49,30 @@ void dispatch(Route route, HttpRequest& request, SessionStore& store,
               const CallbackConfig* callbacks, std::string_view session_id,
               std::optional<std::string_view> query) {
   switch (route) {
-    case Route::kCreateSession: return handle_create_session(request, store);
-    case Route::kReadiness: return handle_readiness(request);
-    case Route::kHealth: return handle_health(request);
-    case Route::kListSessions: return handle_list_sessions(request, store);
-    case Route::kCapabilities: return handle_capabilities(request);
-    case Route::kJoin: return handle_join(request, store, callbacks, session_id);
-    case Route::kLeave: return handle_leave(request, store, callbacks, session_id);
-    case Route::kListTransfers: return handle_list_transfers(request, store, session_id);
-    case Route::kCreateTransfer: return handle_create_transfer(request, store, session_id);
-    case Route::kPollSignals: return handle_poll_signals(request, store, session_id, query);
-    case Route::kPostSignal: return handle_post_signal(request, store, session_id);
-    case Route::kNotFound: break;
+    case Route::kCreateSession:
+      return handle_create_session(request, store);
+    case Route::kReadiness:
+      return handle_readiness(request);
+    case Route::kHealth:
+      return handle_health(request);
+    case Route::kListSessions:
+      return handle_list_sessions(request, store);
+    case Route::kCapabilities:
+      return handle_capabilities(request);
+    case Route::kJoin:
+      return handle_join(request, store, callbacks, session_id);
+    case Route::kLeave:
+      return handle_leave(request, store, callbacks, session_id);
+    case Route::kListTransfers:
+      return handle_list_transfers(request, store, session_id);
+    case Route::kCreateTransfer:
+      return handle_create_transfer(request, store, session_id);
+    case Route::kPollSignals:
+      return handle_poll_signals(request, store, session_id, query);
+    case Route::kPostSignal:
+      return handle_post_signal(request, store, session_id);
+    case Route::kNotFound:
+      break;
   }
   respond_error(request, kStatusNotFound, "route not found");
 }

@@ -29,11 +29,10 @@ void write_session_list(jsonrec::Writer& writer, WriteSessions write_sessions) {
 // The bytes of `session` written at `depth`: its text without signals, measured by writing it,
 // with the "[]" of its signals replaced by their array, which stands one level deeper.
 std::size_t session_bytes(const RelaySession& session, std::size_t depth) {
-  const RelaySession without_signals{session.session_id, session.technician_id,
-                                     session.device_id,  session.customer_id,
-                                     session.created_at, session.participants,
-                                     session.transfers,  {},
-                                     session.next_sequence};
+  const RelaySession without_signals{
+      session.session_id,   session.technician_id, session.device_id, session.customer_id,
+      session.created_at,   session.participants,  session.transfers, {},
+      session.next_sequence};
   const std::string text = jsonrec::to_json_text(without_signals, jsonrec::Layout::pretty);
   return measure_pretty_text(text).at_depth(depth) - 2 +
          signal_array_bytes(session.signals, depth + 1);

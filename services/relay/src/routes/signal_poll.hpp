@@ -12,7 +12,7 @@ namespace relay {
 // The poll's query, read without decoding. The participant view points into the query text.
 struct PollQuery {
   std::optional<std::string_view> participant;  // participant_id; none when the key is absent
-  std::uint64_t after = 0;                       // the sequence floor, exclusive
+  std::uint64_t after = 0;                      // the sequence floor, exclusive
 };
 
 // `text` as a sequence floor: an optional single leading '+' then one or more ASCII digits

@@ -29,8 +29,7 @@ RelayTransfer new_transfer(CreateTransferRequest body) {
 
 }  // namespace
 
-void handle_list_transfers(HttpRequest& request, SessionStore& store,
-                           std::string_view session_id) {
+void handle_list_transfers(HttpRequest& request, SessionStore& store, std::string_view session_id) {
   std::vector<RelayTransfer> transfers;
   {
     auto lock = lock_session_store(store);

@@ -14,13 +14,11 @@ namespace relay {
 
 // GET /sessions/{id}/transfers: 200 with the session's transfers in order of request, or 404
 // "session not found".
-void handle_list_transfers(HttpRequest& request, SessionStore& store,
-                           std::string_view session_id);
+void handle_list_transfers(HttpRequest& request, SessionStore& store, std::string_view session_id);
 
 // POST /sessions/{id}/transfers: reads CreateTransferRequest (400), looks the session up (404),
 // checks the grant (401) and the "file-transfer" capability (401), records the transfer as
 // "requested" and answers 200 with the session's transfers.
-void handle_create_transfer(HttpRequest& request, SessionStore& store,
-                            std::string_view session_id);
+void handle_create_transfer(HttpRequest& request, SessionStore& store, std::string_view session_id);
 
 }  // namespace relay

@@ -175,8 +175,7 @@ void HttpConnection::read_head() {
   const std::string_view buffered(static_cast<const char*>(buffer_.data().data()), buffer_.size());
   buffer_.consume(leading_empty_lines(buffered));
   // A lone CR may still be the start of an empty line.
-  const bool undecided =
-      buffer_.size() == 0 || (buffer_.size() == 1 && buffered.back() == '\r');
+  const bool undecided = buffer_.size() == 0 || (buffer_.size() == 1 && buffered.back() == '\r');
   if (undecided) return read_head_start();
   parse_head();
 }
@@ -196,10 +195,9 @@ void HttpConnection::parse_head() {
   // large declared length as soon as the head is complete: a body of any size is taken.
   head_parser_.emplace();
   head_parser_->body_limit(boost::none);
-  http::async_read_header(socket_, buffer_, *head_parser_,
-                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                            self->on_head(ec);
-                          });
+  http::async_read_header(
+      socket_, buffer_, *head_parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
 }
 
 void HttpConnection::on_head(beast::error_code ec) {
@@ -225,8 +223,8 @@ void HttpConnection::start_body(bool expects_continue) {
   // Capture frames can be megabytes.
   body_parser_->body_limit(boost::none);
   if (!expects_continue) return read_body();
-  auto interim = std::make_shared<http::response<http::empty_body>>(
-      http::status::continue_, body_parser_->get().version());
+  auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
+                                                                    body_parser_->get().version());
   arm(write_deadline_, context_.deadlines.reply_progress);
   http::async_write(socket_, *interim,
                     [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
@@ -246,10 +244,9 @@ void HttpConnection::read_body() {
     return hand_over(std::move(request), framing);
   }
   arm(read_deadline_, context_.deadlines.body_progress);
-  http::async_read_some(socket_, buffer_, *body_parser_,
-                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                          self->on_body(ec);
-                        });
+  http::async_read_some(
+      socket_, buffer_, *body_parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
 }
 
 void HttpConnection::on_body(beast::error_code ec) {
@@ -284,10 +281,9 @@ void HttpConnection::start_discard(bool expects_continue) {
 void HttpConnection::discard_body() {
   // While the request waits for its reply, a stalled body costs nothing but the descriptor.
   if (!reply_pending_ && !lingering_) arm(read_deadline_, context_.deadlines.body_progress);
-  http::async_read_some(socket_, buffer_, *discard_parser_,
-                        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                          self->on_discard(ec);
-                        });
+  http::async_read_some(
+      socket_, buffer_, *discard_parser_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_discard(ec); });
 }
 
 void HttpConnection::on_discard(beast::error_code ec) {
@@ -345,10 +341,9 @@ void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
 
 void HttpConnection::write_some() {
   arm(write_deadline_, context_.deadlines.reply_progress);
-  http::async_write_some(socket_, *serializer_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                           self->on_write(ec);
-                         });
+  http::async_write_some(
+      socket_, *serializer_,
+      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
 }
 
 void HttpConnection::on_write(beast::error_code ec) {
@@ -404,13 +399,12 @@ void HttpConnection::linger_close() {
 }
 
 void HttpConnection::linger_read() {
-  socket_.async_read_some(
-      buffer_.prepare(std::min(linger_bytes_left_, kLingerReadBytes)),
-      [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-        if (ec || bytes >= self->linger_bytes_left_) return self->close();
-        self->linger_bytes_left_ -= bytes;
-        self->linger_read();
-      });
+  socket_.async_read_some(buffer_.prepare(std::min(linger_bytes_left_, kLingerReadBytes)),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            if (ec || bytes >= self->linger_bytes_left_) return self->close();
+                            self->linger_bytes_left_ -= bytes;
+                            self->linger_read();
+                          });
 }
 
 void HttpConnection::close() {

@@ -8,7 +8,6 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/strand.hpp>
 
-
 namespace relay {
 
 namespace {
@@ -84,9 +83,8 @@ void HttpListener::on_accept(const boost::system::error_code& ec, tcp::socket so
     return;
   }
   backoff_.expires_after(kAcceptBackoff);
-  backoff_.async_wait([self = shared_from_this()](const boost::system::error_code&) {
-    self->accept_next();
-  });
+  backoff_.async_wait(
+      [self = shared_from_this()](const boost::system::error_code&) { self->accept_next(); });
 }
 
 }  // namespace relay

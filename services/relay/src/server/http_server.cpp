@@ -40,8 +40,8 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint
 
 // Opens, binds and listens on the first resolved address that takes it; the error describes the
 // last failure.
-[[nodiscard]] tl::expected<tcp::acceptor, std::string> bind_acceptor(
-    asio::io_context& io_context, const BindTarget& target) {
+[[nodiscard]] tl::expected<tcp::acceptor, std::string> bind_acceptor(asio::io_context& io_context,
+                                                                     const BindTarget& target) {
   boost::system::error_code ec;
   tcp::resolver resolver(io_context);
   const auto endpoints = resolver.resolve(target.host, std::to_string(target.port),

@@ -51,9 +51,8 @@ bool RequestQueue::take_all() {
   }
   std::unique_lock<std::mutex> lock(mutex_);
   consumer_sleeps_ = true;
-  ready_.wait(lock, [this] {
-    return closed_.load(std::memory_order_relaxed) || !requests_.empty();
-  });
+  ready_.wait(lock,
+              [this] { return closed_.load(std::memory_order_relaxed) || !requests_.empty(); });
   consumer_sleeps_ = false;
   if (closed_.load(std::memory_order_relaxed)) return false;
   taken_.swap(requests_);

@@ -37,10 +37,10 @@ jsonrec::FieldSpec<RelaySession> session_signals_field() {
 
 const jsonrec::RecordSpec<CreateSessionRequest>& record_spec(const CreateSessionRequest*) {
   using R = CreateSessionRequest;
-  static const auto spec = make_record<R>(
-      "CreateSessionRequest", field("session_id", &R::session_id),
-      field("technician_id", &R::technician_id), field("device_id", &R::device_id),
-      field("customer_id", &R::customer_id));
+  static const auto spec =
+      make_record<R>("CreateSessionRequest", field("session_id", &R::session_id),
+                     field("technician_id", &R::technician_id), field("device_id", &R::device_id),
+                     field("customer_id", &R::customer_id));
   return spec;
 }
 
@@ -54,20 +54,20 @@ const jsonrec::RecordSpec<JoinSessionRequest>& record_spec(const JoinSessionRequ
 
 const jsonrec::RecordSpec<CreateTransferRequest>& record_spec(const CreateTransferRequest*) {
   using R = CreateTransferRequest;
-  static const auto spec = make_record<R>(
-      "CreateTransferRequest", field("transfer_id", &R::transfer_id),
-      field("participant_id", &R::participant_id), field("role", &R::role),
-      field("file_name", &R::file_name), field("direction", &R::direction),
-      field("size_bytes", &R::size_bytes), field("token", &R::token));
+  static const auto spec =
+      make_record<R>("CreateTransferRequest", field("transfer_id", &R::transfer_id),
+                     field("participant_id", &R::participant_id), field("role", &R::role),
+                     field("file_name", &R::file_name), field("direction", &R::direction),
+                     field("size_bytes", &R::size_bytes), field("token", &R::token));
   return spec;
 }
 
 const jsonrec::RecordSpec<CreateSignalRequest>& record_spec(const CreateSignalRequest*) {
   using R = CreateSignalRequest;
-  static const auto spec = make_record<R>(
-      "CreateSignalRequest", field("from_participant_id", &R::from_participant_id),
-      field("to_participant_id", &R::to_participant_id), field("kind", &R::kind),
-      field("payload", &R::payload), field("token", &R::token));
+  static const auto spec =
+      make_record<R>("CreateSignalRequest", field("from_participant_id", &R::from_participant_id),
+                     field("to_participant_id", &R::to_participant_id), field("kind", &R::kind),
+                     field("payload", &R::payload), field("token", &R::token));
   return spec;
 }
 
@@ -100,18 +100,18 @@ const jsonrec::RecordSpec<RelaySignal>& record_spec(const RelaySignal*) {
 
 const jsonrec::RecordSpec<RelaySession>& record_spec(const RelaySession*) {
   using R = RelaySession;
-  static const auto spec = make_record<R>(
-      "RelaySession", field("session_id", &R::session_id),
-      field("technician_id", &R::technician_id), field("device_id", &R::device_id),
-      field("customer_id", &R::customer_id), field("created_at", &R::created_at),
-      field("participants", &R::participants), field("transfers", &R::transfers),
-      session_signals_field());
+  static const auto spec =
+      make_record<R>("RelaySession", field("session_id", &R::session_id),
+                     field("technician_id", &R::technician_id), field("device_id", &R::device_id),
+                     field("customer_id", &R::customer_id), field("created_at", &R::created_at),
+                     field("participants", &R::participants), field("transfers", &R::transfers),
+                     session_signals_field());
   return spec;
 }
 
 const jsonrec::RecordSpec<RelaySessionList>& record_spec(const RelaySessionList*) {
-  static const auto spec =
-      make_record<RelaySessionList>("RelaySessionList", field("sessions", &RelaySessionList::sessions));
+  static const auto spec = make_record<RelaySessionList>(
+      "RelaySessionList", field("sessions", &RelaySessionList::sessions));
   return spec;
 }
 

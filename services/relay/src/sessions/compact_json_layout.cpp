@@ -18,7 +18,8 @@ void break_line(std::string& out, std::size_t level) {
 const char* closing_quote(const char* p, const char* end) {
   const char* const contents = p;
   for (;;) {
-    const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+    const auto* quote =
+        static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
     if (quote == nullptr) return end;
     const char* run = quote;
     while (run > contents && run[-1] == '\\') --run;

@@ -19,8 +19,7 @@ std::size_t signal_array_bytes(const std::deque<StoredSignal>& signals, std::siz
   return pretty_array_bytes(signals.size(), element_bytes, depth);
 }
 
-std::size_t signal_array_bytes(const std::vector<const StoredSignal*>& signals,
-                               std::size_t depth) {
+std::size_t signal_array_bytes(const std::vector<const StoredSignal*>& signals, std::size_t depth) {
   std::size_t element_bytes = 0;
   for (const StoredSignal* signal : signals) {
     element_bytes += signal->pretty_size().at_depth(depth + 1);

@@ -17,7 +17,6 @@ std::size_t pretty_array_bytes(std::size_t count, std::size_t element_bytes, std
 
 // The bytes of a pretty array of `signals` standing `depth` deep.
 std::size_t signal_array_bytes(const std::deque<StoredSignal>& signals, std::size_t depth);
-std::size_t signal_array_bytes(const std::vector<const StoredSignal*>& signals,
-                               std::size_t depth);
+std::size_t signal_array_bytes(const std::vector<const StoredSignal*>& signals, std::size_t depth);
 
 }  // namespace relay

@@ -2,13 +2,12 @@
 #include "sessions/session_store.hpp"
 
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <exception>
-
-#include <unistd.h>
 
 #include "process/fatal.hpp"
 
@@ -29,8 +28,8 @@ SipHashKey random_hash_key() {
     filled += static_cast<std::size_t>(got);
   }
   if (filled < sizeof key) {
-    key.k0 ^= static_cast<std::uint64_t>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
+    key.k0 ^=
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     key.k1 ^= static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL;
   }
   return key;

@@ -46,8 +46,8 @@ class SessionStore {
  private:
   friend class SessionStoreLock;
   std::mutex mutex_;
-  SessionMap sessions_;    // guarded by mutex_
-  bool broken_ = false;    // guarded by mutex_; set when a holder was left by an exception
+  SessionMap sessions_;  // guarded by mutex_
+  bool broken_ = false;  // guarded by mutex_; set when a holder was left by an exception
 };
 
 // Exclusive access to the store's map while it lives.

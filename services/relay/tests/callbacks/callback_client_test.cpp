@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 
+#include <test_support/scoped_environment.hpp>
+
 #include "support/fake_platform.hpp"
 #include "support/stalling_reply_server.hpp"
-#include <test_support/scoped_environment.hpp>
 
 namespace relay {
 namespace {
@@ -52,8 +53,7 @@ class CallbackClientTest : public ::testing::Test {
 };
 
 TEST_F(CallbackClientTest, PostsTheBodyWithSecretJsonTypeAndAcceptButNoUserAgent) {
-  ASSERT_TRUE(
-      post(url("/api/remote/sessions/s1/participants/connect"), "s3cret", kBody));
+  ASSERT_TRUE(post(url("/api/remote/sessions/s1/participants/connect"), "s3cret", kBody));
   const auto requests = platform_.requests();
   ASSERT_EQ(requests.size(), 1u);
   const RecordedRequest& request = requests[0];
@@ -293,7 +293,8 @@ TEST(CallbackClient, TimesOutWhenThePlatformAnswersTooLate) {
   platform.set_response(respond_after(milliseconds(20000)));
   auto client = build_callback_client(milliseconds(200));
   ASSERT_TRUE(client) << client.error();
-  const auto posted = (*client)->post_json(platform.base_url() + "/slow", "s", kBody, platform.base_url());
+  const auto posted =
+      (*client)->post_json(platform.base_url() + "/slow", "s", kBody, platform.base_url());
   ASSERT_FALSE(posted);
   EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
       << posted.error();
@@ -327,9 +328,13 @@ TEST(CallbackClient, TheStatusDecidesWhateverBecomesOfTheBodyAfterIt) {
       {"body stalls", {200, milliseconds(0), false}, milliseconds(5000), ""},
       {"time-out after a late head", {200, milliseconds(1000), false}, milliseconds(1500), ""},
       {"reset after the head", {200, milliseconds(0), true}, milliseconds(5000), ""},
-      {"error status, body stalls", {503, milliseconds(0), false}, milliseconds(5000),
+      {"error status, body stalls",
+       {503, milliseconds(0), false},
+       milliseconds(5000),
        "HTTP status server error (503 Service Unavailable) for url ("},
-      {"error status, late head, time-out", {404, milliseconds(1000), false}, milliseconds(1500),
+      {"error status, late head, time-out",
+       {404, milliseconds(1000), false},
+       milliseconds(1500),
        "HTTP status client error (404 Not Found) for url ("},
   };
   for (const Case& c : cases) {

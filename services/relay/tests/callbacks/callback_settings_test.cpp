@@ -1,8 +1,8 @@
 #include "callbacks/callback_settings.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {
@@ -13,9 +13,9 @@ TEST(CallbackSettings, OnlyTheFourLettersOfTrueInAnyCaseDisable) {
     bool disables;
   };
   const Case cases[] = {
-      {"true", true},   {"TRUE", true},   {"True", true},    {"tRuE", true},
-      {"true ", false}, {" true", false}, {"yes", false},    {"1", false},
-      {"", false},      {"truee", false}, {"tru", false},    {"t\xC5\x95ue", false},
+      {"true", true},   {"TRUE", true},   {"True", true}, {"tRuE", true},
+      {"true ", false}, {" true", false}, {"yes", false}, {"1", false},
+      {"", false},      {"truee", false}, {"tru", false}, {"t\xC5\x95ue", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + c.value + "]");

@@ -100,12 +100,9 @@ TEST(NextHop, ResolvesLocationsAgainstTheHopThatWasRedirected) {
     std::string url;
   };
   const Case cases[] = {
-      {"/moved", "http://a.test:1/moved"},
-      {"moved", "http://a.test:1/api/remote/moved"},
-      {"../up", "http://a.test:1/api/up"},
-      {"//b.test:2/p", "http://b.test:2/p"},
-      {"https://b.test/p", "https://b.test/p"},
-      {"HTTP://b.test/p", "http://b.test/p"},
+      {"/moved", "http://a.test:1/moved"},      {"moved", "http://a.test:1/api/remote/moved"},
+      {"../up", "http://a.test:1/api/up"},      {"//b.test:2/p", "http://b.test:2/p"},
+      {"https://b.test/p", "https://b.test/p"}, {"HTTP://b.test/p", "http://b.test/p"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.location);

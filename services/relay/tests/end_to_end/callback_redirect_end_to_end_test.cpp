@@ -42,13 +42,13 @@ std::optional<ListeningRelay> start_relay_calling(const std::string& api_base) {
 // status.
 int create_and_join(std::uint16_t port) {
   const std::string session(kRedirectSession);
-  const auto created = send_request(port, "POST", "/sessions",
-                                    R"({"session_id":")" + session +
-                                        R"(","technician_id":"t","device_id":"d"})");
+  const auto created =
+      send_request(port, "POST", "/sessions",
+                   R"({"session_id":")" + session + R"(","technician_id":"t","device_id":"d"})");
   EXPECT_TRUE(created && created->status == 200);
-  const auto joined =
-      send_request(port, "POST", "/sessions/" + session + "/join",
-                   redirect_join_body(grant_for(kRedirectGrantSecret, session, "p1", "technician")));
+  const auto joined = send_request(
+      port, "POST", "/sessions/" + session + "/join",
+      redirect_join_body(grant_for(kRedirectGrantSecret, session, "p1", "technician")));
   EXPECT_TRUE(joined) << joined.error();
   return joined ? joined->status : 0;
 }
@@ -83,8 +83,9 @@ TEST(CallbackRedirectEndToEnd, TheSecretStaysWithTheApiBasesOrigin) {
       if (request.target != "/landing") continue;
       ++landings;
       EXPECT_EQ(request.header("x-relay-secret"),
-                c.to_other_origin ? std::nullopt
-                                  : std::optional<std::string>(std::string(kRedirectCallbackSecret)));
+                c.to_other_origin
+                    ? std::nullopt
+                    : std::optional<std::string>(std::string(kRedirectCallbackSecret)));
       EXPECT_EQ(request.method, c.status == 307 ? "POST" : "GET");
     }
     EXPECT_EQ(landings, 2u);

@@ -33,7 +33,7 @@ std::string grant_source_join_body(const std::string& token) {
 struct SecretSource {
   const char* name;
   Environment environment;
-  std::string issuer_key;          // what an issuer holding the configured secret signs with
+  std::string issuer_key;  // what an issuer holding the configured secret signs with
   std::string issuer_grant_outcome;
 };
 
@@ -45,12 +45,15 @@ TEST(GrantSecretEndToEnd, AnEmptySecretFromAnySourceRejectsEveryGrant) {
   const SecretSource sources[] = {
       {"nothing configured", {}, "anything", refused},
       {"empty plain variable does not fall back",
-       {{"RELAY_SESSION_SECRET", ""}, {"SESSION_SECRET", "fallback"}}, "fallback", refused},
-      {"empty file", {{"RELAY_SESSION_SECRET_FILE", empty_file}}, "anything", refused},
-      {"white-space-only file", {{"RELAY_SESSION_SECRET_FILE", blank_file}}, "anything",
+       {{"RELAY_SESSION_SECRET", ""}, {"SESSION_SECRET", "fallback"}},
+       "fallback",
        refused},
-      {"fallback from a white-space-only file", {{"SESSION_SECRET_FILE", blank_file}},
-       "anything", refused},
+      {"empty file", {{"RELAY_SESSION_SECRET_FILE", empty_file}}, "anything", refused},
+      {"white-space-only file", {{"RELAY_SESSION_SECRET_FILE", blank_file}}, "anything", refused},
+      {"fallback from a white-space-only file",
+       {{"SESSION_SECRET_FILE", blank_file}},
+       "anything",
+       refused},
       {"empty fallback variable", {{"SESSION_SECRET", ""}}, "anything", refused},
       {"blank plain value is a key", {{"RELAY_SESSION_SECRET", " "}}, " ", "200"},
       {"non-empty plain value", {{"RELAY_SESSION_SECRET", "k"}}, "k", "200"},

@@ -1,14 +1,14 @@
 // Hostile and broken clients against the real binary: malformed heads, framing that could
 // smuggle a request, unreadable bodies, bodies sent to routes that read none, and the
 // descriptor limit.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/http_test_client.hpp"
 #include "support/listening_relay_test.hpp"
@@ -101,7 +101,8 @@ TEST_F(HostileClients, MalformedRequestsGet400WithTheirMessageAndTheConnectionCl
        "invalid transfer encoding"},
       {"chunked from an HTTP/1.0 client on a route without a body",
        "GET /healthz HTTP/1.0\r\nConnection: keep-alive\r\nTransfer-Encoding: chunked\r\n\r\n"
-       "0\r\n\r\n" + smuggled,
+       "0\r\n\r\n" +
+           smuggled,
        "invalid transfer encoding"},
       {"bad chunk size on a body route",
        "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
@@ -134,8 +135,10 @@ TEST_F(HostileClients, SoundFramingAndRawTargetsAreStillAccepted) {
   const std::string body = R"({"session_id":"s1","technician_id":"t","device_id":"d"})";
   std::ostringstream chunked;
   chunked << "POST /sessions HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n"
-          << std::hex << 10 << "\r\n" << body.substr(0, 10) << "\r\n"
-          << body.size() - 10 << "\r\n" << body.substr(10) << "\r\n0\r\n\r\n";
+          << std::hex << 10 << "\r\n"
+          << body.substr(0, 10) << "\r\n"
+          << body.size() - 10 << "\r\n"
+          << body.substr(10) << "\r\n0\r\n\r\n";
   ASSERT_TRUE(connection.send(chunked.str()).has_value());
   expect_status(connection, 200);
   ASSERT_TRUE(connection
@@ -143,8 +146,8 @@ TEST_F(HostileClients, SoundFramingAndRawTargetsAreStillAccepted) {
                                        {"Content-Length: 0", "Content-Length: 0"}))
                   .has_value());
   expect_status(connection, 200);
-  ASSERT_TRUE(connection.send(format_request("GET", "/sessions/\xC3\xA9t\xC3\xA9/transfers"))
-                  .has_value());
+  ASSERT_TRUE(
+      connection.send(format_request("GET", "/sessions/\xC3\xA9t\xC3\xA9/transfers")).has_value());
   expect_status(connection, 404);
 }
 
@@ -161,8 +164,9 @@ TEST_F(HostileClients, RoutesWithoutABodyAnswerAtTheHeadAndDropTheBody) {
   const Case cases[] = {
       {"GET with a length", "GET /healthz HTTP/1.1\r\nContent-Length: 50\r\n\r\n",
        std::string(50, 'z'), 200},
-      {"POST to no route", "POST /nowhere HTTP/1.1\r\nContent-Length: " +
-                               std::to_string(pretending.size()) + "\r\n\r\n",
+      {"POST to no route",
+       "POST /nowhere HTTP/1.1\r\nContent-Length: " + std::to_string(pretending.size()) +
+           "\r\n\r\n",
        pretending, 404},
       {"chunked GET", "GET /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
        "5\r\nabcde\r\n0\r\n\r\n", 200},
@@ -228,8 +232,8 @@ TEST_F(HostileClients, LargeBodyOnAHealthCheckIsNotWaitedFor) {
   constexpr std::size_t kBodyBytes = 64 << 20;
   auto connection = connect();
   ASSERT_TRUE(connection
-                  .send("GET /healthz HTTP/1.1\r\nContent-Length: " +
-                        std::to_string(kBodyBytes) + "\r\n\r\n")
+                  .send("GET /healthz HTTP/1.1\r\nContent-Length: " + std::to_string(kBodyBytes) +
+                        "\r\n\r\n")
                   .has_value());
   expect_status(connection, 200);
   const std::string piece(1 << 20, 'z');

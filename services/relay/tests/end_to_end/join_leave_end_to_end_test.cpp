@@ -18,7 +18,6 @@
 namespace relay {
 namespace {
 
-
 // One join or leave and what it should show: the reply's participants as "id/role/status" and
 // the callbacks it causes, as routes under the session's callback prefix.
 struct Step {
@@ -41,8 +40,7 @@ std::vector<Step> callback_steps() {
       {"second participant joins", "join", "dev-1", "device", {a_on, b_on}, {connect}},
       {"first leaves", "leave", "tech-1", "technician", {a_off, b_on}, {disconnect}},
       {"second leaves", "leave", "dev-1", "device", {a_off, b_off}, {disconnect, complete}},
-      {"first re-joins as operator", "join", "tech-1", "operator", {a_on, b_off},
-       {connect, start}},
+      {"first re-joins as operator", "join", "tech-1", "operator", {a_on, b_off}, {connect, start}},
   };
 }
 
@@ -73,18 +71,16 @@ class JoinLeaveEndToEnd : public ::testing::Test {
     return std::move(*relay);
   }
 
-  static HttpResponse post(std::uint16_t port, const std::string& target,
-                           const std::string& body) {
+  static HttpResponse post(std::uint16_t port, const std::string& target, const std::string& body) {
     auto response = send_request(port, "POST", target, body);
     EXPECT_TRUE(response) << target << ": " << response.error();
     return response ? *response : HttpResponse{};
   }
 
   static void create_session(std::uint16_t port) {
-    const HttpResponse created = post(
-        port, "/sessions",
-        R"({"session_id":")" + std::string(kSession) +
-            R"(","technician_id":"tech-1","device_id":"dev-1"})");
+    const HttpResponse created = post(port, "/sessions",
+                                      R"({"session_id":")" + std::string(kSession) +
+                                          R"(","technician_id":"tech-1","device_id":"dev-1"})");
     ASSERT_EQ(created.status, 200) << created.body;
   }
 
@@ -140,9 +136,8 @@ TEST_F(JoinLeaveEndToEnd, CallbacksFollowTheConnectedCountAndCarryTheBodysRole) 
       EXPECT_EQ(callback.header("content-type"), "application/json");
     }
     const std::string& participant_body = requests[seen].body;
-    EXPECT_EQ(participant_body,
-              R"({"participantId":")" + step.participant_id + R"(","role":")" + step.role +
-                  R"("})");
+    EXPECT_EQ(participant_body, R"({"participantId":")" + step.participant_id + R"(","role":")" +
+                                    step.role + R"("})");
     if (step.callbacks.size() == 2) {
       const std::string_view kind = step.route == "join" ? "live" : "completed";
       EXPECT_TRUE(is_storage_key_body(requests[seen + 1].body, kind, before, after))
@@ -164,10 +159,10 @@ TEST_F(JoinLeaveEndToEnd, HealthCheckSentDuringAJoinsCallbackIsAnsweredAfterTheJ
   auto checking = HttpTestConnection::open(relay->port);
   ASSERT_TRUE(joining && checking);
   const Step join = callback_steps()[0];
-  ASSERT_TRUE(joining->send(format_request(
-      "POST", "/sessions/" + std::string(kSession) + "/join",
-      join_body(join.participant_id, join.role,
-                grant_for(kSecret, kSession, join.participant_id, join.role)))));
+  ASSERT_TRUE(joining->send(
+      format_request("POST", "/sessions/" + std::string(kSession) + "/join",
+                     join_body(join.participant_id, join.role,
+                               grant_for(kSecret, kSession, join.participant_id, join.role)))));
   // The callback has arrived: the join is complete and its handler waits on the platform.
   ASSERT_TRUE(platform_.wait_for_requests(1, std::chrono::seconds(10)));
   ASSERT_EQ(platform_.requests()[0].target, connect_target);
@@ -214,8 +209,12 @@ TEST_F(JoinLeaveEndToEnd, FailedCallbacksArePrintedAndTheChangeIsStillAnswered) 
   create_session(relay->port);
   const std::vector<Step> steps = callback_steps();
   const Step& join = steps[0];
-  const Step leave = {"first leaves alone", "leave", "tech-1", "technician",
-                      {"tech-1/technician/disconnected"}, {}};
+  const Step leave = {"first leaves alone",
+                      "leave",
+                      "tech-1",
+                      "technician",
+                      {"tech-1/technician/disconnected"},
+                      {}};
   for (const Step* step : {&join, &leave}) {
     SCOPED_TRACE(step->name);
     const HttpResponse reply = run_step(relay->port, *step);
@@ -228,8 +227,7 @@ TEST_F(JoinLeaveEndToEnd, FailedCallbacksArePrintedAndTheChangeIsStillAnswered) 
   };
   const RelayExit ended = relay->process.kill_and_collect();
   EXPECT_EQ(ended.stderr_text,
-            "relay callback participant connect failed: " +
-                status_error("participants/connect") +
+            "relay callback participant connect failed: " + status_error("participants/connect") +
                 "relay callback recording start failed: " + status_error("recordings/start") +
                 "relay callback participant disconnect failed: " +
                 status_error("participants/disconnect") +

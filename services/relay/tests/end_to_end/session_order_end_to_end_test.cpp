@@ -18,9 +18,9 @@ std::vector<std::string> listed_order_of_a_fresh_relay() {
   if (!relay) return {};
   for (int i = 0; i < 50; ++i) {
     const std::string id = "s-" + std::to_string(i);
-    const auto created = send_request(relay->port, "POST", "/sessions",
-                                      R"({"session_id":")" + id +
-                                          R"(","technician_id":"t","device_id":"d"})");
+    const auto created =
+        send_request(relay->port, "POST", "/sessions",
+                     R"({"session_id":")" + id + R"(","technician_id":"t","device_id":"d"})");
     EXPECT_TRUE(created && created->status == 200) << id;
   }
   const auto listed = send_request(relay->port, "GET", "/sessions");

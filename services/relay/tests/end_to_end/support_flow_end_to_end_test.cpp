@@ -1,5 +1,7 @@
 // One whole support session through the real relay binary: create, join, transfer, signal,
 // poll, leave, with a fake platform receiving the callbacks.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 
@@ -27,7 +28,8 @@ constexpr std::string_view kSession = "support-1";
 constexpr std::string_view kJsonContentType = "application/json; charset=utf-8";
 
 std::string flow_signal_body(std::string_view from, std::optional<std::string> to,
-                        std::string_view kind, jsonrec::Value payload, std::string_view token) {
+                             std::string_view kind, jsonrec::Value payload,
+                             std::string_view token) {
   return jsonrec::to_json_text(
       CreateSignalRequest{std::string(from), std::move(to), std::string(kind),
                           std::make_shared<const jsonrec::Value>(std::move(payload)),
@@ -102,11 +104,11 @@ TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
   join_or_leave("join", "tech-1", "technician", tech);
   join_or_leave("join", "dev-1", "device", device);
 
-  const auto transfers = jsonrec::read_json<std::vector<RelayTransfer>>(exchange(
-      "POST", session_route("transfers"),
-      jsonrec::to_json_text(CreateTransferRequest{"xfer-1", "tech-1", "technician", "logs.zip",
-                                                  "from-device", 4096, tech},
-                            jsonrec::Layout::compact)));
+  const auto transfers = jsonrec::read_json<std::vector<RelayTransfer>>(
+      exchange("POST", session_route("transfers"),
+               jsonrec::to_json_text(CreateTransferRequest{"xfer-1", "tech-1", "technician",
+                                                           "logs.zip", "from-device", 4096, tech},
+                                     jsonrec::Layout::compact)));
   ASSERT_TRUE(transfers) << transfers.error().display();
   ASSERT_EQ(transfers->size(), 1u);
   EXPECT_EQ(transfers->front().status, "requested");
@@ -114,8 +116,8 @@ TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
   // The technician clicks and asks for a frame; the device answers with one; the customer
   // writes to the technician, which the device must not see.
   const jsonrec::Value click = jsonrec::make_object({{"button", "left"}});
-  const jsonrec::Value frame = jsonrec::make_object(
-      {{"fileName", "frame-1.png"}, {"dataBase64", "iVBORw0KGgo="}});
+  const jsonrec::Value frame =
+      jsonrec::make_object({{"fileName", "frame-1.png"}, {"dataBase64", "iVBORw0KGgo="}});
   exchange("POST", session_route("signals"),
            flow_signal_body("tech-1", "dev-1", "control.mouse_click", click, tech));
   exchange("POST", session_route("signals"),
@@ -141,8 +143,7 @@ TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
   EXPECT_TRUE(device_again.signals.empty());
 
   const SignalPollResponse tech_poll = poll("participant_id=tech-1&after=2");
-  ASSERT_EQ(signal_ids(tech_poll.signals),
-            (std::vector<std::string>{"signal-3", "signal-4"}));
+  ASSERT_EQ(signal_ids(tech_poll.signals), (std::vector<std::string>{"signal-3", "signal-4"}));
   EXPECT_EQ(tech_poll.signals[0].kind, "capture.frame");
   ASSERT_TRUE(tech_poll.signals[0].payload);
   EXPECT_EQ(*tech_poll.signals[0].payload, frame);
@@ -153,11 +154,11 @@ TEST_F(SupportFlowEndToEnd, ASupportSessionRunsFromCreationToTheLastLeave) {
   const std::string prefix = "/api/remote/sessions/support-1/";
   std::vector<std::string> callbacks;
   for (const RecordedRequest& request : platform_.requests()) callbacks.push_back(request.target);
-  EXPECT_EQ(callbacks, (std::vector<std::string>{
-                           prefix + "participants/connect", prefix + "recordings/start",
-                           prefix + "participants/connect", prefix + "participants/disconnect",
-                           prefix + "participants/disconnect",
-                           prefix + "recordings/complete-active"}));
+  EXPECT_EQ(callbacks,
+            (std::vector<std::string>{
+                prefix + "participants/connect", prefix + "recordings/start",
+                prefix + "participants/connect", prefix + "participants/disconnect",
+                prefix + "participants/disconnect", prefix + "recordings/complete-active"}));
 
   const auto listed = jsonrec::read_json<RelaySessionList>(exchange("GET", "/sessions"));
   ASSERT_TRUE(listed) << listed.error().display();

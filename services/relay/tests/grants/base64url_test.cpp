@@ -1,8 +1,8 @@
 #include "grants/base64url.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {

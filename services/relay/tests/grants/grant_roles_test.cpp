@@ -1,9 +1,9 @@
 #include "grants/grant_roles.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "grants/rfc3339.hpp"
 #include "support/grant_test_tokens.hpp"
@@ -14,8 +14,7 @@ namespace {
 constexpr const char* kSecret = "grant-secret";
 
 std::string token_for(const std::string& role, const std::string& expires_at) {
-  return make_grant_token(kSecret,
-                          SessionGrantClaims{"s1", "p1", role, {"signal"}, expires_at});
+  return make_grant_token(kSecret, SessionGrantClaims{"s1", "p1", role, {"signal"}, expires_at});
 }
 
 // A fixed secret and clock; counts the secret lookups, one per try that gets past the format.

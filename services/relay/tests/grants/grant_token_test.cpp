@@ -1,5 +1,7 @@
 #include "grants/grant_token.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -7,14 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include <json_records/writer.hpp>
+#include <test_support/scoped_environment.hpp>
 
 #include "grants/base64url.hpp"
 #include "grants/rfc3339.hpp"
 #include "support/grant_test_tokens.hpp"
-#include <test_support/scoped_environment.hpp>
 #include "support/temporary_files.hpp"
 
 namespace relay {
@@ -136,8 +136,7 @@ std::vector<FailureCase> failure_cases() {
        with(R"({"sessionId":"s1","participantId":"p1","role":"technician",)"
             R"("expiresAt":"2030-01-01T00:00:00Z"})"),
        "invalid grant json payload"},
-      {"text after the claims",
-       with(R"(["s1","p1","technician",[],"2030-01-01T00:00:00Z"]x)"),
+      {"text after the claims", with(R"(["s1","p1","technician",[],"2030-01-01T00:00:00Z"]x)"),
        "invalid grant json payload"},
       {"not UTF-8", with("[\"s1\",\"p1\xff\",\"technician\",[],\"2030-01-01T00:00:00Z\"]"),
        "invalid grant json payload"},
@@ -301,8 +300,8 @@ TEST(GrantClaims, ReadsObjectFormIgnoringUndeclaredKeys) {
 }
 
 TEST(GrantClaims, ReadsArrayFormInDeclarationOrder) {
-  const auto claims = read_session_grant_claims(
-      R"(["s1","p1","customer",[],"2030-01-01T00:00:00Z"])");
+  const auto claims =
+      read_session_grant_claims(R"(["s1","p1","customer",[],"2030-01-01T00:00:00Z"])");
   ASSERT_TRUE(claims.has_value()) << claims.error().display();
   EXPECT_EQ(claims->sessionId, "s1");
   EXPECT_EQ(claims->participantId, "p1");

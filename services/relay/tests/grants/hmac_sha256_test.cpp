@@ -1,9 +1,9 @@
 #include "grants/hmac_sha256.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {
@@ -49,13 +49,8 @@ TEST(ConstantTimeEquality, EqualOnlyForSameLengthAndBytes) {
     const char* b;
     bool equal;
   } cases[] = {
-      {"", "", true},
-      {"abc", "abc", true},
-      {"xbc", "abc", false},
-      {"abx", "abc", false},
-      {"ab", "abc", false},
-      {"abc", "abc=", false},
-      {"", "a", false},
+      {"", "", true},       {"abc", "abc", true},   {"xbc", "abc", false}, {"abx", "abc", false},
+      {"ab", "abc", false}, {"abc", "abc=", false}, {"", "a", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

@@ -1,8 +1,8 @@
 #include "grants/rfc3339.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {
@@ -65,8 +65,9 @@ TEST(Rfc3339, RefusesAnythingOutsideTheStrictForm) {
       {"one-digit offset hour", "2024-02-29T12:34:56+5:30"},
       {"offset of 24 hours", "2024-02-29T12:34:56+24:00"},
       {"offset minutes 60", "2024-02-29T12:34:56+05:60"},
-      {"another unicode dash as sign", "2024-02-29T12:34:56\xE2\x80\x93"
-                                       "05:00"},
+      {"another unicode dash as sign",
+       "2024-02-29T12:34:56\xE2\x80\x93"
+       "05:00"},
       {"text after Z", "2024-02-29T12:34:56Zx"},
       {"blank after Z", "2024-02-29T12:34:56Z "},
       {"text after offset", "2024-02-29T12:34:56+05:30:00"},

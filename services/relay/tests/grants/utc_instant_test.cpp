@@ -1,8 +1,8 @@
 #include "grants/utc_instant.hpp"
 
-#include <chrono>
-
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace relay {
 namespace {

@@ -1,14 +1,14 @@
 #include "process/config.hpp"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include <test_support/scoped_environment.hpp>
+
 #include "support/temporary_files.hpp"
 
 namespace relay {

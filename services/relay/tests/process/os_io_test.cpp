@@ -1,13 +1,12 @@
 #include "process/os_io.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {

@@ -1,9 +1,9 @@
 #include "process/output_lines.hpp"
 
-#include <csignal>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
+#include <csignal>
 
 namespace relay {
 namespace {

@@ -1,9 +1,9 @@
 #include "process/timestamp.hpp"
 
+#include <gtest/gtest.h>
+
 #include <ctime>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {

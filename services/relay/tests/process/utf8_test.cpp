@@ -1,8 +1,8 @@
 #include "process/utf8.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {

@@ -1,9 +1,9 @@
 #include "routes/fixed_routes.hpp"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/request_capture.hpp"
 
@@ -19,7 +19,7 @@ TEST(FixedRoutes, ReadinessNamesTheServiceAndTheTime) {
   EXPECT_TRUE(std::regex_match(
       capture.last().body,
       std::regex("\\{\n  \"ok\": true,\n  \"service\": \"imbrix\",\n  \"readiness\": \"ready\",\n"
-                  "  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
+                 "  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
       << capture.last().body;
 }
 

@@ -9,23 +9,22 @@
 #include <vector>
 
 #include <json_records/record.hpp>
+#include <test_support/scoped_environment.hpp>
 
 #include "callbacks/callback_client.hpp"
 #include "callbacks/callback_config.hpp"
+#include "process/timestamp.hpp"
 #include "routes/replies.hpp"
 #include "server/http_request.hpp"
+#include "sessions/session_store.hpp"
 #include "support/fake_platform.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/join_leave_test_support.hpp"
 #include "support/request_capture.hpp"
-#include <test_support/scoped_environment.hpp>
-#include "process/timestamp.hpp"
-#include "sessions/session_store.hpp"
 #include "support/session_store_setup.hpp"
 
 namespace relay {
 namespace {
-
 
 // SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
 // proxy the surrounding environment names.
@@ -56,8 +55,8 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     ASSERT_TRUE(platform_.start());
     auto client = build_callback_client(std::chrono::seconds(10));
     ASSERT_TRUE(client) << client.error();
-    callbacks_ = CallbackConfig{platform_.base_url() + "/api", std::string(kCallbackSecret),
-                                *client};
+    callbacks_ =
+        CallbackConfig{platform_.base_url() + "/api", std::string(kCallbackSecret), *client};
     put_session(store_, kSession);
   }
 
@@ -74,8 +73,8 @@ class JoinLeaveRoutesTest : public ::testing::Test {
     HttpRequest request = capture.request(
         "POST", "/sessions/" + std::string(session_id) + "/" + route_name(route), body);
     const std::string_view id =
-        std::string_view(request.target).substr(std::string_view("/sessions/").size(),
-                                                session_id.size());
+        std::string_view(request.target)
+            .substr(std::string_view("/sessions/").size(), session_id.size());
     const CallbackConfig* callbacks = callbacks_on ? &callbacks_ : nullptr;
     if (route == JoinOrLeave::kJoin) {
       handle_join(request, store_, callbacks, id);
@@ -90,8 +89,7 @@ class JoinLeaveRoutesTest : public ::testing::Test {
   HttpReply granted(JoinOrLeave route, std::string_view participant_id, std::string_view role,
                     bool callbacks_on = true) {
     return call(route, kSession,
-                join_body(participant_id, role,
-                          grant_for(kSecret, kSession, participant_id, role)),
+                join_body(participant_id, role, grant_for(kSecret, kSession, participant_id, role)),
                 callbacks_on);
   }
 
@@ -179,11 +177,9 @@ TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
                  grant_for(kSecret, kSession, "tech-1", "technician", {}, kLongAgo)),
        kStatusUnauthorized, "grant expired"},
       {"valid grant, unknown session, join", JoinOrLeave::kJoin, "nowhere",
-       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound,
-       "session not found"},
+       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound, "session not found"},
       {"valid grant, unknown session, leave", JoinOrLeave::kLeave, "nowhere",
-       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound,
-       "session not found"},
+       join_body("tech-1", "technician", valid_for_nowhere), kStatusNotFound, "session not found"},
       {"leave of a participant that never joined", JoinOrLeave::kLeave, std::string(kSession),
        join_body("dev-9", "device", grant_for(kSecret, kSession, "dev-9", "device")),
        kStatusNotFound, "participant not found"},
@@ -200,8 +196,7 @@ TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
     EXPECT_TRUE(is_error_reply(reply, c.message, before, after)) << reply.body;
   }
   const RelaySession session = stored_session(store_, kSession);
-  EXPECT_EQ(participant_states(session),
-            std::vector<std::string>{"tech-1/technician/connected"});
+  EXPECT_EQ(participant_states(session), std::vector<std::string>{"tech-1/technician/connected"});
   EXPECT_EQ(session.participants.at(0).joined_at, "1700000001");
   EXPECT_EQ(stored_session_count(), 1u);
   EXPECT_TRUE(platform_.requests().empty());
@@ -247,16 +242,41 @@ TEST_F(JoinLeaveRoutesTest, ConnectedCountDecidesTheRecordingCallbacks) {
   const Step steps[] = {
       {"first join", JoinOrLeave::kJoin, "tech-1", "technician", {a_on}, {connect, start}},
       {"second participant joins", JoinOrLeave::kJoin, "dev-1", "device", {a_on, b_on}, {connect}},
-      {"first leaves, second stays", JoinOrLeave::kLeave, "tech-1", "technician", {a_off, b_on},
+      {"first leaves, second stays",
+       JoinOrLeave::kLeave,
+       "tech-1",
+       "technician",
+       {a_off, b_on},
        {disconnect}},
-      {"second leaves, nobody left", JoinOrLeave::kLeave, "dev-1", "device", {a_off, b_off},
+      {"second leaves, nobody left",
+       JoinOrLeave::kLeave,
+       "dev-1",
+       "device",
+       {a_off, b_off},
        {disconnect, complete}},
-      {"second leaves again", JoinOrLeave::kLeave, "dev-1", "device", {a_off, b_off},
+      {"second leaves again",
+       JoinOrLeave::kLeave,
+       "dev-1",
+       "device",
+       {a_off, b_off},
        {disconnect, complete}},
-      {"second re-joins alone", JoinOrLeave::kJoin, "dev-1", "device", {a_off, b_on}, {connect, start}},
-      {"second joins again while alone", JoinOrLeave::kJoin, "dev-1", "device", {a_off, b_on},
+      {"second re-joins alone",
+       JoinOrLeave::kJoin,
+       "dev-1",
+       "device",
+       {a_off, b_on},
        {connect, start}},
-      {"first re-joins beside the second", JoinOrLeave::kJoin, "tech-1", "technician", {a_on, b_on},
+      {"second joins again while alone",
+       JoinOrLeave::kJoin,
+       "dev-1",
+       "device",
+       {a_off, b_on},
+       {connect, start}},
+      {"first re-joins beside the second",
+       JoinOrLeave::kJoin,
+       "tech-1",
+       "technician",
+       {a_on, b_on},
        {connect}},
   };
   for (const Step& step : steps) {
@@ -300,14 +320,14 @@ TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNo
   put_session(store_, kSession, {{"dev-1", "device", "1700000001", "disconnected"}});
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    EXPECT_EQ(replied_participant_states(
-                  granted(JoinOrLeave::kJoin, "tech-1", "technician", /*callbacks_on=*/false).body),
-              (std::vector<std::string>{"dev-1/device/disconnected",
-                                        "tech-1/technician/connected"}));
-    EXPECT_EQ(replied_participant_states(
-                  granted(JoinOrLeave::kLeave, "tech-1", "technician", /*callbacks_on=*/false).body),
-              (std::vector<std::string>{"dev-1/device/disconnected",
-                                        "tech-1/technician/disconnected"}));
+    EXPECT_EQ(
+        replied_participant_states(
+            granted(JoinOrLeave::kJoin, "tech-1", "technician", /*callbacks_on=*/false).body),
+        (std::vector<std::string>{"dev-1/device/disconnected", "tech-1/technician/connected"}));
+    EXPECT_EQ(
+        replied_participant_states(
+            granted(JoinOrLeave::kLeave, "tech-1", "technician", /*callbacks_on=*/false).body),
+        (std::vector<std::string>{"dev-1/device/disconnected", "tech-1/technician/disconnected"}));
   }
   EXPECT_EQ(stored_session(store_, kSession).participants.size(), 2u);
   EXPECT_TRUE(platform_.requests().empty());

@@ -1,9 +1,9 @@
 #include "routes/query_params.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {

@@ -1,12 +1,12 @@
 #include "routes/record_replies.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/request_capture.hpp"
 
@@ -55,15 +55,15 @@ TEST(RecordReplies, PollTextIsThePollResponseRecordOfTheSelectedSignals) {
   std::deque<StoredSignal> stored;
   std::vector<RelaySignal> trees;
   const jsonrec::Value payloads[] = {
-      jsonrec::Value(nullptr), jsonrec::Value(jsonrec::Array{}),
-      jsonrec::Value(jsonrec::make_object({{"b", jsonrec::Value(-0.0)},
-                                           {"a", jsonrec::Value(jsonrec::Array{1e16, "]\","})}})),
+      jsonrec::Value(nullptr),
+      jsonrec::Value(jsonrec::Array{}),
+      jsonrec::Value(jsonrec::make_object(
+          {{"b", jsonrec::Value(-0.0)}, {"a", jsonrec::Value(jsonrec::Array{1e16, "]\","})}})),
   };
   for (std::uint64_t sequence = 4; sequence < 7; ++sequence) {
     const StoredSignal signal = signal_with(sequence, std::nullopt, payloads[sequence - 4]);
     stored.push_back(signal);
-    trees.push_back(RelaySignal{signal.signal_id(), sequence, "p1", std::nullopt,
-                                "capture.request",
+    trees.push_back(RelaySignal{signal.signal_id(), sequence, "p1", std::nullopt, "capture.request",
                                 std::make_shared<const jsonrec::Value>(payloads[sequence - 4]),
                                 "1700000000"});
   }

@@ -1,9 +1,9 @@
 #include "routes/replies.hpp"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/request_capture.hpp"
 

@@ -10,7 +10,11 @@ namespace relay {
 namespace {
 
 TEST(ReplyBuffer, HoldsTheWholeReplyWithoutMovingAtEverySize) {
-  const std::size_t sizes[] = {0, 1, 4096, (std::size_t{8} << 20) - 1, std::size_t{8} << 20,
+  const std::size_t sizes[] = {0,
+                               1,
+                               4096,
+                               (std::size_t{8} << 20) - 1,
+                               std::size_t{8} << 20,
                                (std::size_t{19} << 20) + 12345};
   for (const std::size_t bytes : sizes) {
     SCOPED_TRACE(bytes);

@@ -1,8 +1,8 @@
 #include "routes/request_body.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {

@@ -1,9 +1,9 @@
 #include "routes/router.hpp"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "support/request_capture.hpp"
 
@@ -96,9 +96,12 @@ TEST(Router, UnmatchedRequestsGetRouteNotFound) {
     std::string method;
     std::string target;
   };
-  const Case cases[] = {{"POST", "/healthz"},         {"HEAD", "/healthz"},
-                        {"GET", "/sessions/x/join"},  {"GET", "/sessions/"},
-                        {"POST", "/sessions/abc/join/"}, {"GET", "/"}};
+  const Case cases[] = {{"POST", "/healthz"},
+                        {"HEAD", "/healthz"},
+                        {"GET", "/sessions/x/join"},
+                        {"GET", "/sessions/"},
+                        {"POST", "/sessions/abc/join/"},
+                        {"GET", "/"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.target);
     const ReplyCapture capture;
@@ -106,9 +109,8 @@ TEST(Router, UnmatchedRequestsGetRouteNotFound) {
     ASSERT_EQ(capture.count(), 1u);
     EXPECT_EQ(capture.last().status, 404);
     EXPECT_TRUE(std::regex_match(
-        capture.last().body,
-        std::regex("\\{\n  \"error\": \"route not found\",\n  \"ok\": false,\n"
-                    "  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
+        capture.last().body, std::regex("\\{\n  \"error\": \"route not found\",\n  \"ok\": false,\n"
+                                        "  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
         << capture.last().body;
   }
 }

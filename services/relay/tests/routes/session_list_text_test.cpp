@@ -1,5 +1,7 @@
 #include "routes/session_list_text.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 

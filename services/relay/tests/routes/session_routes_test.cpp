@@ -1,10 +1,10 @@
 #include "routes/session_routes.hpp"
 
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <set>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "routes/router.hpp"
 #include "support/request_capture.hpp"

@@ -1,11 +1,11 @@
 #include "routes/signal_poll.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {

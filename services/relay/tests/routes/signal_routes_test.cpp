@@ -1,4 +1,8 @@
 // Handler-level tests of posting and polling signals.
+#include "routes/signal_routes.hpp"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -6,17 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
+#include <test_support/scoped_environment.hpp>
 
+#include "process/timestamp.hpp"
 #include "sessions/api_records.hpp"
+#include "sessions/signal_stream.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/request_capture.hpp"
-#include <test_support/scoped_environment.hpp>
-#include "process/timestamp.hpp"
-#include "routes/signal_routes.hpp"
-#include "sessions/signal_stream.hpp"
 #include "support/session_store_setup.hpp"
 
 namespace relay {
@@ -30,9 +32,8 @@ std::string quoted_or_null(const std::optional<std::string>& text) {
 }
 
 // A CreateSignalRequest body with `payload_json` inserted as it is written.
-std::string signal_body(std::string_view from, std::optional<std::string> to,
-                        std::string_view kind, std::string_view token,
-                        std::string_view payload_json = R"({"x":1})") {
+std::string signal_body(std::string_view from, std::optional<std::string> to, std::string_view kind,
+                        std::string_view token, std::string_view payload_json = R"({"x":1})") {
   return R"({"from_participant_id":")" + std::string(from) + R"(","to_participant_id":)" +
          quoted_or_null(to) + R"(,"kind":")" + std::string(kind) + R"(","payload":)" +
          std::string(payload_json) + R"(,"token":")" + std::string(token) + "\"}";
@@ -87,15 +88,15 @@ class SignalRoutesTest : public ::testing::Test {
     EXPECT_EQ(session.next_sequence, 1u);
   }
 
-  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kSignalRouteSecret))};
+  const test_support::ScopedEnvironment secret{
+      grant_secret_environment(std::string(kSignalRouteSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };
 
 TEST_F(SignalRoutesTest, PostStoresTheSignalAndAnswersTheWholeListOldestFirst) {
   const std::uint64_t before = unix_seconds_now();
-  ASSERT_EQ(post("s1", signal_body("p1", std::nullopt, "capture.request", p1_token())).status,
-            200);
+  ASSERT_EQ(post("s1", signal_body("p1", std::nullopt, "capture.request", p1_token())).status, 200);
   const HttpReply reply =
       post("s1", signal_body("p1", "p2", "control.mouse_move", p1_token(), R"({"x":3,"y":4})"));
   const std::uint64_t after = unix_seconds_now();
@@ -114,8 +115,9 @@ TEST_F(SignalRoutesTest, PostStoresTheSignalAndAnswersTheWholeListOldestFirst) {
   EXPECT_EQ(second.to_participant_id, "p2");
   EXPECT_EQ(second.kind, "control.mouse_move");
   ASSERT_TRUE(second.payload);
-  EXPECT_EQ(*second.payload, jsonrec::Value(jsonrec::make_object(
-                                 {{"x", std::uint64_t{3}}, {"y", std::uint64_t{4}}})));
+  EXPECT_EQ(
+      *second.payload,
+      jsonrec::Value(jsonrec::make_object({{"x", std::uint64_t{3}}, {"y", std::uint64_t{4}}})));
   const std::uint64_t created_at = std::stoull(second.created_at);
   EXPECT_GE(created_at, before);
   EXPECT_LE(created_at, after);
@@ -197,11 +199,14 @@ TEST_F(SignalRoutesTest, TheGrantIsTriedForEachRoleAndTheOperatorTrysMessageAnsw
       {"operator", grant_for(kSignalRouteSecret, "s1", "p1", "operator", {"signal"}), ""},
       {"role outside the four", grant_for(kSignalRouteSecret, "s1", "p1", "admin", {"signal"}),
        "grant role mismatch"},
-      {"expired technician", grant_for(kSignalRouteSecret, "s1", "p1", "technician", {"signal"}, kLongAgo),
+      {"expired technician",
+       grant_for(kSignalRouteSecret, "s1", "p1", "technician", {"signal"}, kLongAgo),
        "grant role mismatch"},
-      {"expired customer", grant_for(kSignalRouteSecret, "s1", "p1", "customer", {"signal"}, kLongAgo),
+      {"expired customer",
+       grant_for(kSignalRouteSecret, "s1", "p1", "customer", {"signal"}, kLongAgo),
        "grant role mismatch"},
-      {"expired operator", grant_for(kSignalRouteSecret, "s1", "p1", "operator", {"signal"}, kLongAgo),
+      {"expired operator",
+       grant_for(kSignalRouteSecret, "s1", "p1", "operator", {"signal"}, kLongAgo),
        "grant expired"},
       {"other sender", grant_for(kSignalRouteSecret, "s1", "p2", "technician", {"signal"}),
        "grant participant mismatch"},
@@ -243,8 +248,7 @@ TEST_F(SignalRoutesTest, UnreadableBodiesAnswer400BeforeAnythingElse) {
   } cases[] = {
       {"not UTF-8", "{\"kind\":\"\xFF\"}",
        "unable to read request body: stream did not contain valid UTF-8"},
-      {"no payload",
-       R"({"from_participant_id":"p1","kind":"capture.request","token":"t"})",
+      {"no payload", R"({"from_participant_id":"p1","kind":"capture.request","token":"t"})",
        "invalid json body: missing field `payload` at line 1 column "},
       {"not JSON", "signal", "invalid json body: "},
   };
@@ -321,12 +325,9 @@ TEST_F(SignalRoutesTest, PollShowsAParticipantOnlyBroadcastsAndItsOwnSignals) {
     std::optional<std::string_view> query;
     std::vector<std::uint64_t> sequences;
   } cases[] = {
-      {"participant_id=p1", {1, 2, 3}},
-      {"participant_id=p1&after=1", {2, 3}},
-      {"participant_id=P1", {1}},
-      {"participant_id=", {1, 5, 6}},
-      {"after=0", {1, 2, 3, 4, 5, 6}},
-      {"participant_id", {1, 2, 3, 4, 5, 6}},
+      {"participant_id=p1", {1, 2, 3}}, {"participant_id=p1&after=1", {2, 3}},
+      {"participant_id=P1", {1}},       {"participant_id=", {1, 5, 6}},
+      {"after=0", {1, 2, 3, 4, 5, 6}},  {"participant_id", {1, 2, 3, 4, 5, 6}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(*c.query));

@@ -1,18 +1,20 @@
 // Handler-level tests of listing and recording file-transfer requests.
+#include "routes/transfer_routes.hpp"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
+#include <test_support/scoped_environment.hpp>
 
+#include "process/timestamp.hpp"
 #include "sessions/api_records.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/request_capture.hpp"
-#include <test_support/scoped_environment.hpp>
-#include "process/timestamp.hpp"
-#include "routes/transfer_routes.hpp"
 #include "support/session_store_setup.hpp"
 
 namespace relay {
@@ -60,7 +62,8 @@ class TransferRoutesTest : public ::testing::Test {
 
   std::size_t stored_count() { return stored_session(store, "s1").transfers.size(); }
 
-  const test_support::ScopedEnvironment secret{grant_secret_environment(std::string(kTransferRouteSecret))};
+  const test_support::ScopedEnvironment secret{
+      grant_secret_environment(std::string(kTransferRouteSecret))};
   SessionStore store;
   const ReplyCapture capture;
 };
@@ -79,8 +82,8 @@ TEST_F(TransferRoutesTest, ListOfAnUnknownSessionAnswers404) {
 
 TEST_F(TransferRoutesTest, PostRecordsTheRequestAndAnswersTheWholeList) {
   const std::uint64_t before = unix_seconds_now();
-  const HttpReply reply = post("s1", transfer_body("t1", "p1", "technician", good_token(),
-                                                   18446744073709551615u));
+  const HttpReply reply =
+      post("s1", transfer_body("t1", "p1", "technician", good_token(), 18446744073709551615u));
   const std::uint64_t after = unix_seconds_now();
   ASSERT_EQ(reply.status, 200) << reply.body;
   const auto listed = jsonrec::read_json<std::vector<RelayTransfer>>(reply.body);
@@ -114,8 +117,9 @@ TEST_F(TransferRoutesTest, ARepeatedTransferIdIsStoredAgainInArrivalOrder) {
 }
 
 TEST_F(TransferRoutesTest, AnUnknownSessionAnswers404WhateverTheToken) {
-  for (const std::string& token : {grant_for(kTransferRouteSecret, "s9", "p1", "technician", {"file-transfer"}),
-                                   std::string("garbage")}) {
+  for (const std::string& token :
+       {grant_for(kTransferRouteSecret, "s9", "p1", "technician", {"file-transfer"}),
+        std::string("garbage")}) {
     SCOPED_TRACE(token);
     const HttpReply reply = post("s9", transfer_body("t1", "p1", "technician", token));
     EXPECT_EQ(reply.status, 404);
@@ -130,8 +134,7 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
     int status;
     std::string_view message;
   } cases[] = {
-      {"not UTF-8", "\xC3", 400,
-       "unable to read request body: stream did not contain valid UTF-8"},
+      {"not UTF-8", "\xC3", 400, "unable to read request body: stream did not contain valid UTF-8"},
       {"size as a string",
        R"({"transfer_id":"t","participant_id":"p1","role":"technician","file_name":"f",)"
        R"("direction":"d","size_bytes":"1","token":"x"})",
@@ -141,8 +144,9 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
       {"participant differs", transfer_body("t1", "p2", "technician", good_token()), 401,
        "grant participant mismatch"},
       {"expired",
-       transfer_body("t1", "p1", "technician",
-                     grant_for(kTransferRouteSecret, "s1", "p1", "technician", {"file-transfer"}, kLongAgo)),
+       transfer_body(
+           "t1", "p1", "technician",
+           grant_for(kTransferRouteSecret, "s1", "p1", "technician", {"file-transfer"}, kLongAgo)),
        401, "grant expired"},
       {"no file-transfer capability",
        transfer_body("t1", "p1", "technician",
@@ -162,7 +166,8 @@ TEST_F(TransferRoutesTest, RefusedRequestsAnswerTheirMessageAndStoreNothing) {
 }
 
 TEST_F(TransferRoutesTest, TheGrantIsCheckedForTheRoleTheBodyNamesWithoutOtherTries) {
-  const std::string token = grant_for(kTransferRouteSecret, "s1", "p7", "operator", {"file-transfer"});
+  const std::string token =
+      grant_for(kTransferRouteSecret, "s1", "p7", "operator", {"file-transfer"});
   EXPECT_EQ(post("s1", transfer_body("t1", "p7", "operator", token)).status, 200);
   EXPECT_EQ(post("s1", transfer_body("t2", "p7", "technician", token)).status, 401);
   EXPECT_EQ(stored_count(), 1u);

@@ -1,8 +1,8 @@
 #include "server/bind_address.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace relay {
 namespace {

@@ -2,14 +2,14 @@
 // stops moving, and none of them touches a request that is complete.
 #include "server/http_connection.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include "server/http_server.hpp"
 #include "support/http_test_client.hpp"
@@ -122,8 +122,7 @@ TEST_F(ServedConnections, EachDeadlineEndsAClientThatStopsMoving) {
        "GET /healthz HTTP/1.1\r\nHost: x\r\n"},
       {"idle kept-alive connection", &ConnectionDeadlines::keep_alive_idle, true, ""},
       {"later head never completed", &ConnectionDeadlines::head, true, "GET /healthz HTT"},
-      {"only empty lines on a new connection", &ConnectionDeadlines::first_head, false,
-       "\r\n\r\n"},
+      {"only empty lines on a new connection", &ConnectionDeadlines::first_head, false, "\r\n\r\n"},
       {"only empty lines after a reply", &ConnectionDeadlines::head, true, "\r\n\n"},
       {"half an empty line after a reply", &ConnectionDeadlines::head, true, "\r"},
       {"stalled body", &ConnectionDeadlines::body_progress, false,
@@ -156,8 +155,8 @@ TEST_F(ServedConnections, DiscardedBodyThatStallsAfterItsReplyEndsTheConnection)
   deadlines.body_progress = kShort;
   start(deadlines);
   auto connection = connect();
-  ASSERT_TRUE(connection.send(format_request("GET", "/healthz", {}, {"Content-Length: 100"}))
-                  .has_value());
+  ASSERT_TRUE(
+      connection.send(format_request("GET", "/healthz", {}, {"Content-Length: 100"})).has_value());
   const auto reply = connection.read_response();
   ASSERT_TRUE(reply.has_value()) << reply.error();
   EXPECT_EQ(reply->status, 200);
@@ -199,8 +198,7 @@ TEST_F(ServedConnections, SlowButFlowingBodyIsReadWhole) {
   start(short_deadlines());
   auto connection = connect();
   const std::string body(40, 'b');
-  ASSERT_TRUE(
-      connection.send("POST /sessions HTTP/1.1\r\nContent-Length: 40\r\n\r\n").has_value());
+  ASSERT_TRUE(connection.send("POST /sessions HTTP/1.1\r\nContent-Length: 40\r\n\r\n").has_value());
   // Twice the body deadline in all, never a gap near it.
   for (char byte : body) {
     ASSERT_TRUE(connection.send(std::string(1, byte)).has_value());
@@ -218,8 +216,8 @@ TEST_F(ServedConnections, CompleteRequestsWaitBehindASlowHandlerPastEveryDeadlin
   ASSERT_TRUE(posting.send(format_request("POST", "/sessions", "{}")).has_value());
   // Queued at its head; its body comes only after the wait.
   auto getting = connect();
-  ASSERT_TRUE(getting.send(format_request("GET", "/healthz", {}, {"Content-Length: 5"}))
-                  .has_value());
+  ASSERT_TRUE(
+      getting.send(format_request("GET", "/healthz", {}, {"Content-Length: 5"})).has_value());
   std::this_thread::sleep_for(kShort * 4);
   release_loop();
   const auto posted = posting.read_response();

@@ -1,5 +1,7 @@
 #include "server/http_listener.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <future>
@@ -8,7 +10,6 @@
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {
@@ -22,7 +23,7 @@ TEST(HttpListener, ResourceShortagesAndAbortedConnectionsArePassing) {
     bool transient;
   };
   const Case cases[] = {
-      {EMFILE, true},  {ENFILE, true}, {ENOBUFS, true}, {ENOMEM, true},
+      {EMFILE, true},       {ENFILE, true}, {ENOBUFS, true}, {ENOMEM, true},
       {ECONNABORTED, true}, {EBADF, false}, {EINVAL, false}, {ENOTSOCK, false},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "server/http_server.hpp"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -12,8 +13,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "support/http_test_client.hpp"
 #include "support/listening_relay_test.hpp"
@@ -53,9 +52,9 @@ TEST_F(HttpServerEndToEnd, ReplyHasStatusLineContentTypeAndLengthOnly) {
 
   const HttpResponse missing = exchange(connection, format_request("GET", "/nowhere"));
   EXPECT_EQ(missing.status_line, "HTTP/1.1 404 Not Found");
-  EXPECT_TRUE(std::regex_match(missing.body,
-                               std::regex("\\{\n  \"error\": \"route not found\",\n  \"ok\": "
-                                          "false,\n  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
+  EXPECT_TRUE(
+      std::regex_match(missing.body, std::regex("\\{\n  \"error\": \"route not found\",\n  \"ok\": "
+                                                "false,\n  \"timestamp\": \"[1-9][0-9]*\"\n\\}")))
       << missing.body;
   const std::vector<std::pair<std::string, std::string>> missing_headers = {
       {"Content-Type", "application/json; charset=utf-8"},
@@ -149,9 +148,8 @@ TEST_F(HttpServerEndToEnd, HeadGetsStatusAndHeadersWithoutABody) {
 TEST_F(HttpServerEndToEnd, ExpectContinueGetsTheInterimReplyBeforeTheBody) {
   const std::string body = create_body("big", 4 * 1024 * 1024);
   auto connection = connect();
-  const std::string request = format_request("POST", "/sessions", body,
-                                             {"Content-Type: application/json",
-                                              "Expect: 100-continue"});
+  const std::string request = format_request(
+      "POST", "/sessions", body, {"Content-Type: application/json", "Expect: 100-continue"});
   const std::string head = request.substr(0, request.size() - body.size());
   ASSERT_TRUE(connection.send(head).has_value());
   const auto interim = connection.read_response();
@@ -201,8 +199,9 @@ TEST_F(HttpServerEndToEnd, ClientsThatLeaveEarlyLeaveTheRelayServing) {
   for (int i = 0; i < kClients; ++i) {
     // Gone before the reply: the request is whole, so its change stays.
     auto whole = connect();
-    ASSERT_TRUE(whole.send(format_request("POST", "/sessions", create_body("gone-" + std::to_string(i))))
-                    .has_value());
+    ASSERT_TRUE(
+        whole.send(format_request("POST", "/sessions", create_body("gone-" + std::to_string(i))))
+            .has_value());
     whole.abort();
     // Gone in the middle of its body: nothing reaches the store.
     auto partial = connect();

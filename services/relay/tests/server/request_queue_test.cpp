@@ -1,12 +1,12 @@
 #include "server/request_queue.hpp"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {

@@ -1,9 +1,9 @@
 #include "sessions/api_records.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {
@@ -66,7 +66,9 @@ TEST(ApiRecords, RequestBodiesAreReadOrRejectedWithTheReadingMessage) {
        "invalid value: integer `-1`, expected u64 at line 1 column 98"},
       {"transfer with largest size", transfer,
        transfer_head + R"("size_bytes":18446744073709551615,"token":"t"})", ""},
-      {"transfer with token fourth", transfer, R"({"transfer_id":"x","participant_id":"p","role":"r","token":"t","file_name":"f","direction":"d","size_bytes":5})", ""},
+      {"transfer with token fourth", transfer,
+       R"({"transfer_id":"x","participant_id":"p","role":"r","token":"t","file_name":"f","direction":"d","size_bytes":5})",
+       ""},
       {"transfer array in the console's key order", transfer, R"(["x","p","r","t","f","d",5])",
        "invalid type: string \"d\", expected u64 at line 1 column 24"},
       {"transfer without size and token", transfer,
@@ -83,7 +85,8 @@ TEST(ApiRecords, AbsentAndNullCustomerBothMeanNone) {
   const auto array = read_create_session_request(R"(["s","t","d",null])");
   ASSERT_TRUE(array.has_value());
   EXPECT_EQ(array->customer_id, std::nullopt);
-  const auto object = read_create_session_request(R"({"session_id":"s","technician_id":"t","device_id":"d"})");
+  const auto object =
+      read_create_session_request(R"({"session_id":"s","technician_id":"t","device_id":"d"})");
   ASSERT_TRUE(object.has_value());
   EXPECT_EQ(object->customer_id, std::nullopt);
 }
@@ -107,9 +110,9 @@ RelaySession sample_session() {
   session.participants.push_back({"p1", "technician", "1700000001", "connected"});
   session.transfers.push_back(
       {"t1", "log.txt", "upload", 18446744073709551615u, "1700000002", "requested"});
-  session.signals.push_back(stored_signal_from({"signal-7", 7, "p1", std::nullopt,
-                                                "control.mouse_move", posted.value().payload,
-                                                "1700000003"}));
+  session.signals.push_back(
+      stored_signal_from({"signal-7", 7, "p1", std::nullopt, "control.mouse_move",
+                          posted.value().payload, "1700000003"}));
   session.next_sequence = 8;
   return session;
 }

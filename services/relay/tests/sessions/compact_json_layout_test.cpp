@@ -1,5 +1,7 @@
 #include "sessions/compact_json_layout.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -7,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 #include <json_records/writer.hpp>
@@ -53,8 +54,8 @@ void expect_same_as_tree(const jsonrec::Value& value) {
       SCOPED_TRACE("depth " + std::to_string(depth));
       const std::string from_tree =
           written_nested(depth, layout, [&](jsonrec::Writer& w) { w.value(value); });
-      const std::string from_text =
-          written_nested(depth, layout, [&](jsonrec::Writer& w) { write_compact_json(w, compact); });
+      const std::string from_text = written_nested(
+          depth, layout, [&](jsonrec::Writer& w) { write_compact_json(w, compact); });
       ASSERT_EQ(from_text, from_tree);
     }
   }
@@ -73,18 +74,51 @@ std::string nested_objects(int levels) {
 
 TEST(CompactJsonLayout, RelaidTextEqualsTheTreeWrittenPretty) {
   const std::string cases[] = {
-      "null", "true", "false", "0", "-0", "-0.0", "1e16", "1e+16", "1E15",
-      "1.5e-7", "0.00001", "-12.5", "18446744073709551615", "18446744073709551616",
-      "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890",
-      R"("")", R"("plain")", R"("a,b:c{d}[e]")", R"("{}[]")", R"("\"")", R"("\\")",
-      R"("\\\"")", R"("\\\\")", R"("ends with backslash \\")", R"("quote \" mid, and \\\" run")",
-      R"("\u00e9 \u0001 \u001f \n \t \r \b \f \/ \u2028")", R"("\ud83d\ude00 😀 é")",
-      R"("\"},{\"")", "{}", "[]", "[{}]", "[[]]", R"({"a":[]})", "[[],[[]],{},[{}]]",
-      R"({"":{"":""}})", R"({"b":1,"a":[1,2.50,{"c":null}],"a":"last"})",
-      R"({"]":"[","}":"{",",":":",":":","})", R"({"\"":"\\","\\":"\""})",
+      "null",
+      "true",
+      "false",
+      "0",
+      "-0",
+      "-0.0",
+      "1e16",
+      "1e+16",
+      "1E15",
+      "1.5e-7",
+      "0.00001",
+      "-12.5",
+      "18446744073709551615",
+      "18446744073709551616",
+      "-9223372036854775808",
+      "-9223372036854775809",
+      "123456789012345678901234567890",
+      R"("")",
+      R"("plain")",
+      R"("a,b:c{d}[e]")",
+      R"("{}[]")",
+      R"("\"")",
+      R"("\\")",
+      R"("\\\"")",
+      R"("\\\\")",
+      R"("ends with backslash \\")",
+      R"("quote \" mid, and \\\" run")",
+      R"("\u00e9 \u0001 \u001f \n \t \r \b \f \/ \u2028")",
+      R"("\ud83d\ude00 😀 é")",
+      R"("\"},{\"")",
+      "{}",
+      "[]",
+      "[{}]",
+      "[[]]",
+      R"({"a":[]})",
+      "[[],[[]],{},[{}]]",
+      R"({"":{"":""}})",
+      R"({"b":1,"a":[1,2.50,{"c":null}],"a":"last"})",
+      R"({"]":"[","}":"{",",":":",":":","})",
+      R"({"\"":"\\","\\":"\""})",
       R"([-0.0,1e16,1e15,1e-5,1e-6,5e-324,1.7976931348623157e308])",
       R"({"dataBase64":"QUJDREVGR0hJSktMTU5PUA==QUJDREVGR0hJSktMTU5PUA==QUJDREVG","fileName":"a b.png"})",
-      R"([" ", "\tx", {"k": [ 1 , 2 ] } ])", nested_arrays(126), nested_objects(60),
+      R"([" ", "\tx", {"k": [ 1 , 2 ] } ])",
+      nested_arrays(126),
+      nested_objects(60),
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -102,11 +136,15 @@ class RandomValues {
 
   jsonrec::Value next(int depth) {
     switch (random_() % (depth > 0 ? 8 : 5)) {
-      case 0: return nullptr;
-      case 1: return random_() % 2 == 0;
-      case 2: return number();
+      case 0:
+        return nullptr;
+      case 1:
+        return random_() % 2 == 0;
+      case 2:
+        return number();
       case 3:
-      case 4: return text();
+      case 4:
+        return text();
       case 5:
       case 6: {
         jsonrec::Array array;
@@ -115,7 +153,8 @@ class RandomValues {
       }
       default: {
         std::vector<std::pair<std::string, jsonrec::Value>> members;
-        for (std::uint64_t n = random_() % 4; n > 0; --n) members.emplace_back(text(), next(depth - 1));
+        for (std::uint64_t n = random_() % 4; n > 0; --n)
+          members.emplace_back(text(), next(depth - 1));
         return jsonrec::make_object(std::move(members));
       }
     }
@@ -125,17 +164,21 @@ class RandomValues {
   jsonrec::Value number() {
     static const double kDoubles[] = {-0.0, 0.5, 1e16, 1e15, 1e-6, 1e-5, -2.5e-300, 1e300};
     switch (random_() % 3) {
-      case 0: return random_();
-      case 1: return -static_cast<std::int64_t>(random_() >> 1);
-      default: return kDoubles[random_() % std::size(kDoubles)];
+      case 0:
+        return random_();
+      case 1:
+        return -static_cast<std::int64_t>(random_() >> 1);
+      default:
+        return kDoubles[random_() % std::size(kDoubles)];
     }
   }
 
   std::string text() {
-    static const std::string_view kPieces[] = {"a", ",", ":", "{", "}", "[", "]", "\"", "\\",
-                                               "\\\"", "\n", "\x01", "é", " ", "{}", "[]"};
+    static const std::string_view kPieces[] = {"a",  ",",    ":",  "{",    "}", "[", "]",  "\"",
+                                               "\\", "\\\"", "\n", "\x01", "é", " ", "{}", "[]"};
     std::string out;
-    for (std::uint64_t n = random_() % 6; n > 0; --n) out += kPieces[random_() % std::size(kPieces)];
+    for (std::uint64_t n = random_() % 6; n > 0; --n)
+      out += kPieces[random_() % std::size(kPieces)];
     return out;
   }
 

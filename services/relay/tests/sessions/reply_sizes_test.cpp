@@ -1,11 +1,12 @@
 #include "sessions/reply_sizes.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <json_records/writer.hpp>
 
 namespace relay {

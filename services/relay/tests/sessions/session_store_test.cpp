@@ -1,10 +1,10 @@
 #include "sessions/session_store.hpp"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {
@@ -24,7 +24,7 @@ TEST(SessionStore, LookupComparesIdsByteForByte) {
     std::string id;
     bool found;
   };
-  const Case cases[] = {{"abc", true},  {"", true},     {"a%20b", true}, {"ABC", false},
+  const Case cases[] = {{"abc", true},   {"", true},    {"a%20b", true}, {"ABC", false},
                         {"abc ", false}, {"ab", false}, {"a b", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("[" + c.id + "]");

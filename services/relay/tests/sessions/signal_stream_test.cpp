@@ -1,14 +1,14 @@
 #include "sessions/signal_stream.hpp"
 
-#include <cstdint>
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace relay {
 namespace {
@@ -85,7 +85,7 @@ TEST(SignalStream, FirstIndexAfterIsFoundFromTheFrontSequence) {
     std::uint64_t after;
     std::size_t index;
   } cases[] = {
-      {0, 0},  {9, 0},  {10, 1}, {12, 3}, {13, 4}, {14, 5}, {15, 5}, {kMax - 1, 5}, {kMax, 5},
+      {0, 0}, {9, 0}, {10, 1}, {12, 3}, {13, 4}, {14, 5}, {15, 5}, {kMax - 1, 5}, {kMax, 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.after);
@@ -103,9 +103,9 @@ TEST(SignalStream, ReadAfterReturnsOnlyLaterSignalsThatPassThePredicate) {
             (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
   EXPECT_EQ(stream_sequences(signals_after(session.signals, 3, kKeepAll)),
             (std::vector<std::uint64_t>{4, 5}));
-  EXPECT_EQ(stream_sequences(signals_after(session.signals, 1, [](const StoredSignal& s) {
-              return s.texts().from_participant_id == "p1";
-            })),
+  EXPECT_EQ(stream_sequences(signals_after(
+                session.signals, 1,
+                [](const StoredSignal& s) { return s.texts().from_participant_id == "p1"; })),
             (std::vector<std::uint64_t>{3, 5}));
   EXPECT_TRUE(signals_after(session.signals, 5, kKeepAll).empty());
 }

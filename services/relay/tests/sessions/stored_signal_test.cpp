@@ -1,12 +1,13 @@
 #include "sessions/stored_signal.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
 #include <json_records/writer.hpp>
@@ -71,8 +72,8 @@ TEST(StoredSignal, CopyKeepsItsOwnTexts) {
 
 RelaySignal wide_signal(std::string from, std::optional<std::string> to, std::string kind,
                         std::string_view payload_json) {
-  RelaySignal signal{"signal-77", 77, std::move(from), std::move(to), std::move(kind), nullptr,
-                     "1700000000"};
+  RelaySignal signal{"signal-77",     77,      std::move(from), std::move(to),
+                     std::move(kind), nullptr, "1700000000"};
   if (!payload_json.empty()) {
     auto payload = jsonrec::read_json<jsonrec::Value>(payload_json);
     if (payload) signal.payload = std::make_shared<const jsonrec::Value>(std::move(*payload));
@@ -82,8 +83,8 @@ RelaySignal wide_signal(std::string from, std::optional<std::string> to, std::st
 
 // The stored signal and the record it was packed from, each written as the only element of
 // `depth` nested arrays.
-std::string signal_in_arrays(std::size_t depth, jsonrec::Layout layout,
-                             const RelaySignal& wide, bool stored) {
+std::string signal_in_arrays(std::size_t depth, jsonrec::Layout layout, const RelaySignal& wide,
+                             bool stored) {
   std::string out;
   jsonrec::Writer writer(out, layout);
   for (std::size_t i = 0; i < depth; ++i) writer.begin_array();

@@ -35,9 +35,9 @@ std::string grant_for(std::string_view secret, std::string_view session_id,
                       std::string_view participant_id, std::string_view role,
                       std::vector<std::string> capabilities, std::string_view expires_at) {
   return make_grant_token(
-      secret, SessionGrantClaims{std::string(session_id), std::string(participant_id),
-                                 std::string(role), std::move(capabilities),
-                                 std::string(expires_at)});
+      secret,
+      SessionGrantClaims{std::string(session_id), std::string(participant_id), std::string(role),
+                         std::move(capabilities), std::string(expires_at)});
 }
 
 test_support::ScopedEnvironment::Settings grant_secret_environment(

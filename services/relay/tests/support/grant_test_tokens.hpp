@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "grants/grant_token.hpp"
 #include <test_support/scoped_environment.hpp>
+
+#include "grants/grant_token.hpp"
 
 namespace relay {
 

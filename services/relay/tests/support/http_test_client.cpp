@@ -31,7 +31,8 @@ tl::expected<void, std::string> parse_head(std::string_view head, HttpResponse& 
   std::size_t line_end = head.find("\r\n");
   response.status_line = std::string(head.substr(0, line_end));
   const std::size_t blank = response.status_line.find(' ');
-  if (blank == std::string::npos) return tl::unexpected("malformed status line: " + response.status_line);
+  if (blank == std::string::npos)
+    return tl::unexpected("malformed status line: " + response.status_line);
   std::from_chars(response.status_line.data() + blank + 1,
                   response.status_line.data() + response.status_line.size(), response.status);
   while (line_end != std::string_view::npos && line_end + 2 < head.size()) {
@@ -39,7 +40,8 @@ tl::expected<void, std::string> parse_head(std::string_view head, HttpResponse& 
     line_end = head.find("\r\n", start);
     const std::string_view line = head.substr(start, line_end - start);
     const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return tl::unexpected("malformed header: " + std::string(line));
+    if (colon == std::string_view::npos)
+      return tl::unexpected("malformed header: " + std::string(line));
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
     response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
@@ -56,8 +58,8 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
   return std::nullopt;
 }
 
-std::string format_request(std::string_view method, std::string_view target,
-                           std::string_view body, const std::vector<std::string>& extra_headers) {
+std::string format_request(std::string_view method, std::string_view target, std::string_view body,
+                           const std::vector<std::string>& extra_headers) {
   std::string text = std::string(method) + " " + std::string(target) + " HTTP/1.1\r\n";
   text += "Host: 127.0.0.1\r\n";
   if (!body.empty()) text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
@@ -118,7 +120,8 @@ tl::expected<HttpResponse, std::string> HttpTestConnection::read_response(
     if (!receive_more(deadline)) return tl::unexpected("no complete response head: " + buffer_);
   }
   HttpResponse response;
-  if (auto parsed = parse_head(std::string_view(buffer_).substr(0, head_end + 2), response); !parsed) {
+  if (auto parsed = parse_head(std::string_view(buffer_).substr(0, head_end + 2), response);
+      !parsed) {
     return tl::unexpected(parsed.error());
   }
   buffer_.erase(0, head_end + 4);
@@ -139,7 +142,8 @@ bool HttpTestConnection::closed_by_server(std::chrono::milliseconds timeout) {
   const std::size_t before = buffer_.size();
   while (Clock::now() < deadline) {
     pollfd poll_fd{fd_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (::poll(&poll_fd, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) return false;
     char chunk[4096];
     const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -157,7 +161,8 @@ std::optional<std::size_t> HttpTestConnection::bytes_until_closed(
   buffer_.clear();
   while (Clock::now() < deadline) {
     pollfd poll_fd{fd_, POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (::poll(&poll_fd, 1, static_cast<int>(std::max<long>(0, left.count()))) <= 0) break;
     char chunk[65536];
     const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);

@@ -68,8 +68,9 @@ class HttpTestConnection {
 };
 
 // Sends one request on a new connection and reads its response.
-[[nodiscard]] tl::expected<HttpResponse, std::string> send_request(
-    std::uint16_t port, std::string_view method, std::string_view target,
-    std::string_view body = {});
+[[nodiscard]] tl::expected<HttpResponse, std::string> send_request(std::uint16_t port,
+                                                                   std::string_view method,
+                                                                   std::string_view target,
+                                                                   std::string_view body = {});
 
 }  // namespace relay

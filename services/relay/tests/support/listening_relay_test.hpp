@@ -2,10 +2,10 @@
 // port of 127.0.0.1 and opens connections to it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "support/http_test_client.hpp"
 #include "support/relay_process.hpp"

@@ -26,7 +26,9 @@ constexpr std::chrono::milliseconds kStartupTimeout{10000};
 constexpr std::chrono::milliseconds kExitTimeout{10000};
 constexpr int kStartAttempts = 5;
 
-std::string system_error(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+std::string system_error(const char* step) {
+  return std::string(step) + ": " + std::strerror(errno);
+}
 
 // Child side of start(): only async-signal-safe calls between fork and exec.
 [[noreturn]] void exec_relay(const RelayOptions& options, int stdout_write, int stderr_write,
@@ -37,8 +39,7 @@ std::string system_error(const char* step) { return std::string(step) + ": " + s
   if (null_fd >= 0) ::dup2(null_fd, STDIN_FILENO);
   ::close_range(3, ~0U, 0);
   if (options.open_files) {
-    const rlimit limit{*options.open_files,
-                       options.open_files_hard.value_or(*options.open_files)};
+    const rlimit limit{*options.open_files, options.open_files_hard.value_or(*options.open_files)};
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
   ::execve(IMBRIX_BINARY, argv, envp);
@@ -205,8 +206,8 @@ tl::expected<ListeningRelay, std::string> start_listening_relay(RelayOptions opt
       }
     }
     const RelayExit ended = process->wait_for_exit(kExitTimeout);
-    last_failure = "relay exited with " + std::to_string(ended.exit_status) + ", stdout: " +
-                   ended.stdout_text + ", stderr: " + ended.stderr_text;
+    last_failure = "relay exited with " + std::to_string(ended.exit_status) +
+                   ", stdout: " + ended.stdout_text + ", stderr: " + ended.stderr_text;
     if (ended.stderr_text.find("Address already in use") == std::string::npos) break;
   }
   return tl::unexpected(last_failure);

@@ -18,10 +18,10 @@ namespace relay {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 struct RelayOptions {
-  Environment environment;                     // the relay's whole environment; nothing inherited
-  std::optional<std::uint64_t> open_files;     // RLIMIT_NOFILE for the relay, when given
+  Environment environment;                       // the relay's whole environment; nothing inherited
+  std::optional<std::uint64_t> open_files;       // RLIMIT_NOFILE for the relay, when given
   std::optional<std::uint64_t> open_files_hard;  // its hard limit, when not open_files too
-  bool close_stdout_reader = false;            // its standard output is a pipe nobody reads
+  bool close_stdout_reader = false;              // its standard output is a pipe nobody reads
 };
 
 // Options with `environment` and nothing else.
@@ -70,7 +70,7 @@ class RelayProcess {
   pid_t pid_ = -1;
   int stdout_fd_ = -1;
   int stderr_fd_ = -1;
-  std::string stdout_text_;   // everything read so far
+  std::string stdout_text_;       // everything read so far
   std::size_t stdout_taken_ = 0;  // bytes of stdout_text_ already returned as lines
   std::string stderr_text_;
   bool reaped_ = false;

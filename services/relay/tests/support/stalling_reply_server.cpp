@@ -65,8 +65,8 @@ void StallingReplyServer::serve() {
       ::close(connection);
       return;
     }
-    const std::string head = "HTTP/1.1 " + std::to_string(reply_.status) +
-                             " X\r\nContent-Length: 100\r\n\r\nabc";
+    const std::string head =
+        "HTTP/1.1 " + std::to_string(reply_.status) + " X\r\nContent-Length: 100\r\n\r\nabc";
     ::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
     std::lock_guard lock(mutex_);
     ++heads_sent_;

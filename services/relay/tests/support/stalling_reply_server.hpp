@@ -15,7 +15,7 @@ namespace relay {
 struct StalledReply {
   unsigned status = 200;
   std::chrono::milliseconds head_delay{0};  // waited after the request, before the head
-  bool close_after_head = false;  // false: hold the connection with the body unfinished
+  bool close_after_head = false;            // false: hold the connection with the body unfinished
 };
 
 // Listens on 127.0.0.1 on a free port and answers every connection's first request with
