@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -15,6 +14,7 @@
 
 #include "http/redirects.hpp"
 #include "http/request_url.hpp"
+#include "util/ascii_case.hpp"
 #include "util/os_error.hpp"
 
 namespace console {
@@ -46,14 +46,6 @@ struct Transfer {
     redirected = false;
   }
 };
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 std::string_view trim_header_value(std::string_view value) {
   const std::string_view blanks = " \t\r\n";

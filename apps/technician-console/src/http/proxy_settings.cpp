@@ -4,10 +4,11 @@
 #include <arpa/inet.h>
 
 #include <array>
-#include <cctype>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+
+#include "util/ascii_case.hpp"
 
 namespace console {
 namespace {
@@ -24,17 +25,6 @@ std::optional<std::string_view> first_variable(std::initializer_list<const char*
     if (auto value = variable(name)) return value;
   }
   return std::nullopt;
-}
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // An IP address in network byte order: 4 bytes for IPv4, 16 for IPv6.

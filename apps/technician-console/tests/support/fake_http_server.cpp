@@ -7,11 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
 #include "support/loopback_listener.hpp"
+#include "util/ascii_case.hpp"
 
 namespace console_test {
 namespace {
@@ -19,17 +19,6 @@ namespace {
 // Bounds every wait of the server, so that a test that forgets to stop cannot hang it.
 constexpr int kWaitLimitMs = 10'000;
 constexpr std::size_t kHeadLimit = 64 * 1024;
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -80,7 +69,7 @@ bool parse_head(std::string_view head, RecordedRequest& request) {
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equal_ignoring_case(key, name)) return value;
+    if (console::equal_ignoring_case(key, name)) return value;
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "callbacks/callback_client.hpp"
+#include "process/ascii_case.hpp"
 #include "process/config.hpp"
 #include "process/output_lines.hpp"
 
@@ -14,18 +15,9 @@ namespace {
 
 constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(30);
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
-bool disables_callbacks(std::string_view value) {
-  constexpr std::string_view kTrue = "true";
-  if (value.size() != kTrue.size()) return false;
-  for (std::size_t i = 0; i < kTrue.size(); ++i) {
-    if (ascii_lower(value[i]) != kTrue[i]) return false;
-  }
-  return true;
-}
+bool disables_callbacks(std::string_view value) { return equal_ignoring_case(value, "true"); }
 
 std::string without_trailing_slashes(std::string_view base) {
   while (base.ends_with('/')) base.remove_suffix(1);

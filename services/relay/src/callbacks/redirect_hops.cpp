@@ -6,17 +6,11 @@
 #include <utility>
 
 #include "callbacks/curl_url.hpp"
+#include "process/ascii_case.hpp"
 
 namespace relay {
 
 namespace {
-
-std::string lower_case_ascii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // Parses `url`, or resolves it against `base` when one is given (a relative reference then
 // counts from there). Schemes unknown to the parser are kept so that the caller can refuse them
