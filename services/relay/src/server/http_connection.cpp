@@ -330,7 +330,7 @@ void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
   response_->result(reply.status);
   response_->set(http::field::content_type, kJsonContentType);
   response_->keep_alive(framing.keep_alive && !close_after_reply_);
-  response_->body() = std::move(reply.body);
+  response_->body() = reply.shared_body ? *reply.shared_body : std::move(reply.body);
   response_->prepare_payload();
   reply_closes_ = response_->need_eof();
   head_only_reply_ = framing.head;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace relay {
 struct HttpReply {
   std::uint16_t status = 200;
   std::string body;
+  // When set, the body instead of `body` (which is then empty): one immutable buffer that any
+  // number of replies may send at once, such as the session list of an unchanged store.
+  std::shared_ptr<const std::string> shared_body;
 };
 
 // Hands the reply back to the connection for writing. It never blocks on the client: a reply
