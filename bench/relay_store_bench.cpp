@@ -70,7 +70,9 @@ std::string reply_body(const std::string& target, Handler handler) {
   relay::HttpRequest request;
   request.method = "GET";
   request.target = target;
-  request.respond = [&body](relay::HttpReply reply) { body = std::move(reply.body); };
+  request.respond = [&body](relay::HttpReply reply) {
+    body = reply.shared_body ? *reply.shared_body : std::move(reply.body);
+  };
   handler(request);
   return body;
 }

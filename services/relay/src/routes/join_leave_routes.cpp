@@ -28,12 +28,25 @@ bool is_connected(const RelayParticipant& participant) {
   return participant.status == kParticipantConnected;
 }
 
+// Where `participant_id` stands in `participants`, or their size when it is not there.
+std::size_t participant_index(const std::vector<RelayParticipant>& participants,
+                              std::string_view participant_id) {
+  return static_cast<std::size_t>(std::find_if(participants.begin(), participants.end(),
+                                               [&](const RelayParticipant& entry) {
+                                                 return entry.participant_id == participant_id;
+                                               }) -
+                                  participants.begin());
+}
+
 RelayParticipant* find_participant(std::vector<RelayParticipant>& participants,
                                    std::string_view participant_id) {
-  auto found = std::find_if(
-      participants.begin(), participants.end(),
-      [&](const RelayParticipant& entry) { return entry.participant_id == participant_id; });
-  return found == participants.end() ? nullptr : &*found;
+  const std::size_t index = participant_index(participants, participant_id);
+  return index == participants.size() ? nullptr : &participants[index];
+}
+
+bool holds_participant(const std::vector<RelayParticipant>& participants,
+                       std::string_view participant_id) {
+  return participant_index(participants, participant_id) < participants.size();
 }
 
 // The body, checked against the grant for the path's session; answers the request and gives
@@ -111,13 +124,15 @@ void handle_leave(HttpRequest& request, SessionStore& store, const CallbackConfi
   bool anyone_connected = false;
   {
     auto lock = lock_session_store(store);
-    RelaySession* session = lock.find(session_id);
-    if (session == nullptr) return respond_error(request, kStatusNotFound, kSessionNotFound);
-    if (!mark_left(session->participants, body->participant_id)) {
+    const RelaySession* found = lock.find_to_read(session_id);
+    if (found == nullptr) return respond_error(request, kStatusNotFound, kSessionNotFound);
+    if (!holds_participant(found->participants, body->participant_id)) {
       return respond_error(request, kStatusNotFound, kParticipantNotFound);
     }
-    anyone_connected = any_participant_connected(session->participants);
-    copy = clone_session(*session);
+    RelaySession& session = lock.change(*found);
+    (void)mark_left(session.participants, body->participant_id);  // held: checked above
+    anyone_connected = any_participant_connected(session.participants);
+    copy = clone_session(session);
   }
   if (callbacks != nullptr) {
     notify_participant_change(*callbacks, session_id, body->participant_id, body->role,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,10 @@ inline constexpr std::string_view kSessionNotFound = "session not found";
 // Answers `request` with `status` and `json_text` as the body. A reply that cannot be written
 // is dropped; nothing is undone.
 void respond_json_text(HttpRequest& request, std::uint16_t status, std::string json_text);
+
+// The same with a body that other replies may be sending at the same time.
+void respond_shared_json_text(HttpRequest& request, std::uint16_t status,
+                              std::shared_ptr<const std::string> json_text);
 
 // Answers `request` with status 200 and `value` (a record, a list of records or a free value)
 // written in the pretty layout.

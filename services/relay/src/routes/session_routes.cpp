@@ -1,6 +1,7 @@
 // The routes that work on the store as a whole: create a session and list them all.
 #include "routes/session_routes.hpp"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -30,24 +31,29 @@ void handle_create_session(HttpRequest& request, SessionStore& store) {
   auto body = read_request_body(request, read_create_session_request);
   if (!body) return respond_error(request, kStatusBadRequest, body.error());
   auto lock = lock_session_store(store);
-  SessionMap& sessions = lock.sessions();
-  auto found = sessions.find(body->session_id);
-  if (found == sessions.end()) {
+  // A repeated creation changes nothing, so it leaves the kept list reply in place.
+  const RelaySession* found = lock.find_to_read(body->session_id);
+  if (found == nullptr) {
     std::string key = body->session_id;
-    found = sessions.emplace(std::move(key), new_session(std::move(*body))).first;
+    found = &lock.sessions().emplace(std::move(key), new_session(std::move(*body))).first->second;
   }
-  respond_session(request, clone_session(found->second));
+  respond_session(request, clone_session(*found));
 }
 
 // The reply text is written from the store under the lock, in place of a copy of every session,
-// and handed over once the lock is released.
+// and handed over once the lock is released. The store keeps it until its next change, so every
+// list until then sends the same buffer instead of writing the store again.
 void handle_list_sessions(HttpRequest& request, SessionStore& store) {
-  std::string body;
+  std::shared_ptr<const std::string> body;
   {
     auto lock = lock_session_store(store);
-    body = session_list_text(lock.sessions());
+    body = lock.list_reply();
+    if (!body) {
+      body = std::make_shared<const std::string>(session_list_text(lock.sessions_to_read()));
+      lock.keep_list_reply(body);
+    }
   }
-  respond_json_text(request, kStatusOk, std::move(body));
+  respond_shared_json_text(request, kStatusOk, std::move(body));
 }
 
 }  // namespace relay

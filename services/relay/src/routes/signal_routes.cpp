@@ -45,11 +45,12 @@ void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_v
   const auto allowed = require_capability(claims->capabilities, signal_capability(body->kind));
   if (!allowed) return respond_error(request, kStatusUnauthorized, allowed.error());
   auto lock = lock_session_store(store);
-  RelaySession* session = lock.find(session_id);
-  if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
-  append_signal(*session, signal_from_body(std::move(*body)));
+  const RelaySession* found = lock.find_to_read(session_id);
+  if (!found) return respond_error(request, kStatusNotFound, kSessionNotFound);
+  RelaySession& session = lock.change(*found);
+  append_signal(session, signal_from_body(std::move(*body)));
   // Written under the lock straight from the stream: the reply text is the copy.
-  respond_signal_list(request, session->signals);
+  respond_signal_list(request, session.signals);
 }
 
 // The reply text is written from the stream under the lock and handed over once it is released.
@@ -59,7 +60,7 @@ void handle_poll_signals(HttpRequest& request, SessionStore& store, std::string_
   std::string body;
   {
     auto lock = lock_session_store(store);
-    const RelaySession* session = lock.find(session_id);
+    const RelaySession* session = lock.find_to_read(session_id);
     if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     const auto selected = signals_after(session->signals, poll.after, [&](const StoredSignal& s) {
       return passes_poll_filter(s, poll.participant);

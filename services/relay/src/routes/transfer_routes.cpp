@@ -33,7 +33,7 @@ void handle_list_transfers(HttpRequest& request, SessionStore& store, std::strin
   std::vector<RelayTransfer> transfers;
   {
     auto lock = lock_session_store(store);
-    const RelaySession* session = lock.find(session_id);
+    const RelaySession* session = lock.find_to_read(session_id);
     if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     transfers = session->transfers;
   }
@@ -49,14 +49,15 @@ void handle_create_transfer(HttpRequest& request, SessionStore& store,
   std::vector<RelayTransfer> transfers;
   {
     auto lock = lock_session_store(store);
-    RelaySession* session = lock.find(session_id);
+    const RelaySession* session = lock.find_to_read(session_id);
     if (!session) return respond_error(request, kStatusNotFound, kSessionNotFound);
     const auto claims = verify_grant(body->token, session_id, body->participant_id, body->role);
     if (!claims) return respond_error(request, kStatusUnauthorized, claims.error());
     const auto allowed = require_capability(claims->capabilities, "file-transfer");
     if (!allowed) return respond_error(request, kStatusUnauthorized, allowed.error());
-    session->transfers.push_back(new_transfer(std::move(*body)));
-    transfers = session->transfers;
+    RelaySession& changed = lock.change(*session);
+    changed.transfers.push_back(new_transfer(std::move(*body)));
+    transfers = changed.transfers;
   }
   respond_transfer_list(request, transfers);
 }

@@ -17,7 +17,7 @@ struct HttpReply {
   std::string body;
   // When set, the body instead of `body` (which is then empty): one immutable buffer that any
   // number of replies may send at once, such as the session list of an unchanged store.
-  std::shared_ptr<const std::string> shared_body;
+  std::shared_ptr<const std::string> shared_body = nullptr;
 };
 
 // Hands the reply back to the connection for writing. It never blocks on the client: a reply

@@ -47,11 +47,22 @@ SessionStoreLock::SessionStoreLock(SessionStore& store)
 }
 
 SessionStoreLock::~SessionStoreLock() {
-  // The lock is still held here: the member lock_ is released after this body.
+  // The mutex is still held here: lock_ is a member, released after this body or below.
   if (std::uncaught_exceptions() > exceptions_at_entry_) store_.broken_ = true;
+  if (!changed_) return;
+  // A reply of hundreds of megabytes takes a while to unmap: not while others wait on the mutex.
+  const std::shared_ptr<const std::string> stale = std::move(store_.list_reply_);
+  lock_.unlock();
 }
 
 RelaySession* SessionStoreLock::find(std::string_view session_id) {
+  const auto found = store_.sessions_.find(session_id);
+  if (found == store_.sessions_.end()) return nullptr;
+  changed_ = true;
+  return &found->second;
+}
+
+const RelaySession* SessionStoreLock::find_to_read(std::string_view session_id) const {
   const auto found = store_.sessions_.find(session_id);
   return found == store_.sessions_.end() ? nullptr : &found->second;
 }

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 
+#include <test_support/scoped_environment.hpp>
+
 #include "routes/router.hpp"
+#include "routes/session_list_text.hpp"
+#include "support/grant_test_tokens.hpp"
 #include "support/request_capture.hpp"
 
 namespace relay {
@@ -26,8 +31,8 @@ class SessionRoutes : public ::testing::Test {
   std::set<std::string> listed_ids() {
     const HttpReply& reply = send("GET", "/sessions");
     EXPECT_EQ(reply.status, 200);
-    const auto list = jsonrec::read_json<RelaySessionList>(reply.body);
-    EXPECT_TRUE(list.has_value()) << reply.body;
+    const auto list = jsonrec::read_json<RelaySessionList>(body_of(reply));
+    EXPECT_TRUE(list.has_value()) << body_of(reply);
     std::set<std::string> ids;
     if (list) {
       for (const RelaySession& session : list->sessions) ids.insert(session.session_id);
@@ -42,7 +47,7 @@ class SessionRoutes : public ::testing::Test {
 TEST_F(SessionRoutes, EmptyStoreListsNoSessions) {
   const HttpReply& reply = send("GET", "/sessions?anything=1");
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.body, "{\n  \"sessions\": []\n}");
+  EXPECT_EQ(body_of(reply), "{\n  \"sessions\": []\n}");
 }
 
 TEST_F(SessionRoutes, CreateAnswersTheNewEmptySession) {
@@ -118,6 +123,108 @@ TEST_F(SessionRoutes, ListShowsEverySessionCreated) {
     create(std::string(R"({"session_id":")") + id + R"(","technician_id":"t","device_id":"d"})");
   }
   EXPECT_EQ(listed_ids(), (std::set<std::string>{"a", "b", "c"}));
+}
+
+constexpr std::string_view kListSecret = "list-test-secret";
+
+// The list reply kept by the store between changes, watched through the router.
+class SessionListReuse : public SessionRoutes {
+ protected:
+  SessionListReuse() {
+    create(R"({"session_id":"s1","technician_id":"t","device_id":"d"})");
+    replies_kept_ = capture_.count();
+  }
+
+  // The buffer the next list sends; the capture keeps no reply of it.
+  std::shared_ptr<const std::string> list_buffer() {
+    const std::shared_ptr<const std::string> buffer = send("GET", "/sessions").shared_body;
+    capture_.replies->clear();
+    return buffer;
+  }
+
+  static std::string token(std::string_view participant = "p1") {
+    return grant_for(kListSecret, "s1", participant, "technician",
+                     {"signal", "control", "file-transfer"});
+  }
+
+  static std::string join_body(std::string_view participant, const std::string& token) {
+    return R"({"participant_id":")" + std::string(participant) +
+           R"(","role":"technician","token":")" + token + "\"}";
+  }
+
+  static std::string transfer_body(const std::string& token) {
+    return R"({"transfer_id":"x1","participant_id":"p1","role":"technician","file_name":"f",)"
+           R"("direction":"upload","size_bytes":5,"token":")" +
+           token + "\"}";
+  }
+
+  static std::string signal_body(const std::string& token) {
+    return R"({"from_participant_id":"p1","kind":"capture.request","payload":{"a":1},)"
+           R"("token":")" +
+           token + "\"}";
+  }
+
+  const test_support::ScopedEnvironment secret_{grant_secret_environment(std::string(kListSecret))};
+  std::size_t replies_kept_ = 0;
+};
+
+TEST_F(SessionListReuse, ListsOfAnUnchangedStoreSendOneBuffer) {
+  const std::shared_ptr<const std::string> first = list_buffer();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(send("GET", "/sessions").body.empty());
+  // Requests that read the store, or are refused before they change it, leave the buffer kept.
+  const struct {
+    const char* method;
+    const char* target;
+    std::string body;
+    int status;
+  } requests[] = {
+      {"GET", "/sessions/s1/signals", "", 200},
+      {"GET", "/sessions/s1/transfers", "", 200},
+      {"GET", "/healthz", "", 200},
+      {"POST", "/sessions", R"({"session_id":"s1","technician_id":"x","device_id":"y"})", 200},
+      {"POST", "/sessions", R"({"session_id":"s2"})", 400},
+      {"POST", "/sessions/s1/join", join_body("p1", "bad"), 401},
+      {"POST", "/sessions/s1/leave", join_body("p1", token()), 404},
+      {"POST", "/sessions/nope/transfers", transfer_body(token()), 404},
+      {"POST", "/sessions/s1/transfers", transfer_body(token("p2")), 401},
+      {"POST", "/sessions/s1/signals", signal_body("bad"), 401},
+  };
+  for (const auto& r : requests) {
+    SCOPED_TRACE(std::string(r.method) + " " + r.target);
+    EXPECT_EQ(send(r.method, r.target, r.body).status, r.status) << capture_.last().body;
+    EXPECT_EQ(list_buffer(), first);
+  }
+}
+
+TEST_F(SessionListReuse, EveryChangeDropsTheBufferAndTheNextListShowsIt) {
+  const struct {
+    const char* method;
+    const char* target;
+    std::string body;
+  } changes[] = {
+      {"POST", "/sessions", R"({"session_id":"s2","technician_id":"t","device_id":"d"})"},
+      {"POST", "/sessions/s1/join", join_body("p1", token())},
+      {"POST", "/sessions/s1/leave", join_body("p1", token())},
+      {"POST", "/sessions/s1/join", join_body("p1", token())},
+      {"POST", "/sessions/s1/transfers", transfer_body(token())},
+      {"POST", "/sessions/s1/signals", signal_body(token())},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(std::string(change.method) + " " + change.target);
+    std::shared_ptr<const std::string> before = list_buffer();
+    const std::string text_before = *before;
+    const std::weak_ptr<const std::string> watched = before;
+    before.reset();
+    ASSERT_FALSE(watched.expired());  // the store keeps it
+    EXPECT_EQ(send(change.method, change.target, change.body).status, 200) << capture_.last().body;
+    EXPECT_TRUE(watched.expired());
+    const std::shared_ptr<const std::string> after = list_buffer();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(*after, text_before);
+    auto lock = lock_session_store(store_);
+    EXPECT_EQ(*after, session_list_text(lock.sessions_to_read()));
+  }
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ struct ReplyCapture {
   const HttpReply& last() const { return replies->back(); }
 };
 
+// The body `reply` sends, whether its own or shared with other replies.
+inline const std::string& body_of(const HttpReply& reply) {
+  return reply.shared_body ? *reply.shared_body : reply.body;
+}
+
 // The "error" text of an error reply body; "unreadable: ..." when the body holds none.
 inline std::string error_message(std::string_view body) {
   const auto value = jsonrec::read_json<jsonrec::Value>(body);
