@@ -52,7 +52,9 @@ tl::expected<UrlOrigin, std::string> url_origin(std::string_view url) {
   const auto host = curl_url_part(parsed->get(), CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return tl::unexpected(std::string("url has no host"));
   const auto port = curl_url_part(parsed->get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  return UrlOrigin{lower_case_ascii(*scheme), lower_case_ascii(*host), port.value_or("")};
+  const auto zone_id = curl_url_part(parsed->get(), CURLUPART_ZONEID);
+  return UrlOrigin{lower_case_ascii(*scheme), lower_case_ascii(*host), port.value_or(""),
+                   zone_id.value_or("")};
 }
 
 tl::expected<std::optional<Hop>, std::string> next_hop(const RedirectRules& rules, const Hop& hop,

@@ -16,11 +16,14 @@
 namespace relay {
 
 // Scheme, host and port of a url: scheme and host in lower case, the port as decimal text with
-// the scheme's default filled in when the url names none.
+// the scheme's default filled in when the url names none. An IPv6 host's zone id is kept apart,
+// as written after its "%25" (or bare "%") and in its own letter case: the same address on
+// another interface is another host.
 struct UrlOrigin {
   std::string scheme;
   std::string host;
   std::string port;
+  std::string zone_id = {};  // empty when the host has none
 
   bool operator==(const UrlOrigin&) const = default;
 };

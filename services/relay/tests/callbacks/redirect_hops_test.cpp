@@ -20,6 +20,8 @@ TEST(UrlOrigin, FillsTheDefaultPortAndIgnoresLetterCaseOfSchemeAndHost) {
       {"https://example.com:443", {"https", "example.com", "443"}},
       {"http://user:pw@example.com:81/x?q#f", {"http", "example.com", "81"}},
       {"http://[::1]:9/x", {"http", "[::1]", "9"}},
+      {"http://[FE80::1%25Eth0]:9/x", {"http", "[fe80::1]", "9", "Eth0"}},
+      {"http://[fe80::1%eth0]/x", {"http", "[fe80::1]", "80", "eth0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -53,6 +55,27 @@ TEST(SharesOrigin, OnlyTheSameSchemeHostAndPortShare) {
     EXPECT_EQ(shares_origin(trusted, c.url), c.shares);
   }
   EXPECT_TRUE(shares_origin(UrlOrigin{"http", "example.com", "80"}, "http://EXAMPLE.com:80/x"));
+}
+
+TEST(SharesOrigin, AnIpv6ZoneIdMustMatchByteForByte) {
+  const auto trusted = url_origin("http://[fe80::1%25eth0]:4000/api");
+  ASSERT_TRUE(trusted) << trusted.error();
+  struct Case {
+    std::string url;
+    bool shares;
+  };
+  const Case cases[] = {
+      {"http://[fe80::1%25eth0]:4000/other", true},  {"http://[FE80::1%eth0]:4000/", true},
+      {"http://[fe80::1%25eth1]:4000/api", false},   {"http://[fe80::1%25ETH0]:4000/api", false},
+      {"http://[fe80::1%25eth%30]:4000/api", false}, {"http://[fe80::1%25eth0x]:4000/api", false},
+      {"http://[fe80::1]:4000/api", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(shares_origin(*trusted, c.url), c.shares);
+  }
+  EXPECT_FALSE(
+      shares_origin(UrlOrigin{"http", "[fe80::1]", "4000"}, "http://[fe80::1%25eth0]:4000/"));
 }
 
 TEST(NextHop, FollowsOnlyRedirectStatusesWithALocationAndSetsTheMethod) {
