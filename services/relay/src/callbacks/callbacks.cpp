@@ -5,6 +5,7 @@
 
 #include "callbacks/callback_client.hpp"
 #include "process/fatal.hpp"
+#include "process/log_text.hpp"
 #include "process/timestamp.hpp"
 
 namespace relay {
@@ -36,8 +37,10 @@ std::string session_url(const CallbackConfig& config, std::string_view session_i
   return config.api_base + "/remote/sessions/" + std::string(session_id);
 }
 
+// The line carries the platform's own text (a Location, a url it redirected to) and the
+// session id of the request: escaped, none of it can end the line or forge another.
 void write_failure_line(std::FILE* stream, const std::string& line) {
-  const std::string text = line + "\n";
+  const std::string text = escape_log_text(line) + "\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
   if (!written || std::fflush(stream) != 0) {
     fatal("failed to write a callback failure line to the standard error stream");

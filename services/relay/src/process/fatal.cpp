@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "process/log_text.hpp"
 #include "process/os_io.hpp"
 
 namespace relay {
@@ -17,7 +18,8 @@ constexpr int kFatalExitStatus = 101;
 }  // namespace
 
 void fatal(std::string_view message) {
-  std::string line(message);
+  // A message may carry outside text (a path, an address): it must stay one line.
+  std::string line = escape_log_text(message);
   line.push_back('\n');
   // A write error is passed over: the process ends with the fatal status either way.
   (void)write_all(STDERR_FILENO, line);

@@ -173,6 +173,19 @@ TEST_F(CallbacksTest, RedirectToASuccessfulReplyPrintsNothing) {
   EXPECT_EQ(errors_.text(), "");
 }
 
+TEST_F(CallbacksTest, ThePlatformsTextInAFailureLineIsEscaped) {
+  // libcurl refuses a url holding a control byte, so the Location comes back in the error.
+  platform_.set_response(redirect_to("/next\x1B[2J\xFF\xC2\x85\rrelay callback forged"));
+  notify_participant_change(config_, "s1", "p1", "technician", "connect", errors_.get());
+  const std::string text = errors_.text();
+  EXPECT_TRUE(
+      text.starts_with("relay callback participant connect failed: invalid redirect "
+                       "location (/next\\u001b[2J\\xFF\\u0085\\u000drelay callback "
+                       "forged): "))
+      << text;
+  EXPECT_EQ(text.find_first_of("\r\n\x1B"), text.size() - 1) << text;
+}
+
 TEST_F(CallbacksTest, ATimeOutPrintsTheFailureLineWithTheTimeOutError) {
   platform_.set_response(respond_after(milliseconds(20000)));
   const CallbackConfig quick = config_with_limit(milliseconds(200));

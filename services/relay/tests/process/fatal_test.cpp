@@ -10,5 +10,11 @@ TEST(Fatal, WritesTheMessageLineAndExitsWith101) {
               "^session store lock should succeed\n$");
 }
 
+TEST(Fatal, OutsideTextInTheMessageStaysOnItsLine) {
+  EXPECT_EXIT(fatal("failed to read X from /tmp/a\nforged line\x1B"),
+              ::testing::ExitedWithCode(101),
+              "^failed to read X from /tmp/a\\\\u000aforged line\\\\u001b\n$");
+}
+
 }  // namespace
 }  // namespace relay
