@@ -115,6 +115,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void await_next_head();
   void read_head();
   void read_head_start();
+  void check_head();
+  void read_more_head();
   void parse_head();
   void on_head(beast::error_code ec);
   void start_body(bool expects_continue);
@@ -177,7 +179,30 @@ void HttpConnection::read_head() {
   // A lone CR may still be the start of an empty line.
   const bool undecided = buffer_.size() == 0 || (buffer_.size() == 1 && buffered.back() == '\r');
   if (undecided) return read_head_start();
-  parse_head();
+  check_head();
+}
+
+void HttpConnection::check_head() {
+  const std::string_view buffered(static_cast<const char*>(buffer_.data().data()), buffer_.size());
+  switch (scan_buffered_head(buffered)) {
+    case BufferedHead::kFolded:
+      return refuse(kInvalidRequestHead);
+    case BufferedHead::kIncomplete:
+      return read_more_head();
+    case BufferedHead::kReady:
+      return parse_head();
+  }
+}
+
+void HttpConnection::read_more_head() {
+  socket_.async_read_some(buffer_.prepare(kHeadStartReadBytes),
+                          [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                            // The library tells an end in the middle of a head from a failed
+                            // socket, as when it reads the head itself.
+                            if (ec) return self->parse_head();
+                            self->buffer_.commit(bytes);
+                            self->check_head();
+                          });
 }
 
 void HttpConnection::read_head_start() {

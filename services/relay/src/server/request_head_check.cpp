@@ -8,6 +8,24 @@ namespace relay {
 
 namespace http = boost::beast::http;
 
+BufferedHead scan_buffered_head(std::string_view buffered) {
+  const std::string_view within_limit = buffered.substr(0, kHeadLimitBytes);
+  const std::size_t end_of_head = within_limit.find("\r\n\r\n");
+  // The head's lines, each with its line ending; the blank line that ends them is not one.
+  const std::string_view lines = end_of_head == std::string_view::npos
+                                     ? within_limit
+                                     : within_limit.substr(0, end_of_head + 2);
+  for (std::size_t line_end = lines.find("\r\n"); line_end != std::string_view::npos;
+       line_end = lines.find("\r\n", line_end + 2)) {
+    const std::size_t next = line_end + 2;
+    if (next < lines.size() && (lines[next] == ' ' || lines[next] == '\t')) {
+      return BufferedHead::kFolded;
+    }
+  }
+  const bool ready = end_of_head != std::string_view::npos || buffered.size() >= kHeadLimitBytes;
+  return ready ? BufferedHead::kReady : BufferedHead::kIncomplete;
+}
+
 std::optional<std::string_view> head_error_message(const boost::beast::error_code& ec,
                                                    const http::fields& fields_so_far) {
   if (ec.category() != http::make_error_code(http::error::end_of_stream).category()) {
