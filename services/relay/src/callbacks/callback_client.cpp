@@ -15,6 +15,7 @@
 #include "callbacks/curl_url.hpp"
 #include "callbacks/http_status_error.hpp"
 #include "callbacks/redirect_hops.hpp"
+#include "process/ascii_case.hpp"
 
 namespace relay {
 
@@ -54,10 +55,6 @@ struct ReplyHead {
   std::optional<std::string> location;  // the first Location of the current header block
   std::optional<std::chrono::steady_clock::time_point> head_at;
 };
-
-bool starts_with_ignoring_case(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && curl_strnequal(line.data(), prefix.data(), prefix.size());
-}
 
 std::string_view without_surrounding_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");

@@ -29,14 +29,18 @@ RelaySession new_session(CreateSessionRequest body) {
 void handle_create_session(HttpRequest& request, SessionStore& store) {
   auto body = read_request_body(request, read_create_session_request);
   if (!body) return respond_error(request, kStatusBadRequest, body.error());
-  auto lock = lock_session_store(store);
-  SessionMap& sessions = lock.sessions();
-  auto found = sessions.find(body->session_id);
-  if (found == sessions.end()) {
-    std::string key = body->session_id;
-    found = sessions.emplace(std::move(key), new_session(std::move(*body))).first;
+  RelaySession copy;
+  {
+    auto lock = lock_session_store(store);
+    SessionMap& sessions = lock.sessions();
+    auto found = sessions.find(body->session_id);
+    if (found == sessions.end()) {
+      std::string key = body->session_id;
+      found = sessions.emplace(std::move(key), new_session(std::move(*body))).first;
+    }
+    copy = clone_session(found->second);
   }
-  respond_session(request, clone_session(found->second));
+  respond_session(request, copy);
 }
 
 // The reply text is written from the store under the lock, in place of a copy of every session,
