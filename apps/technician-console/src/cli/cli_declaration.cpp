@@ -23,11 +23,6 @@ OptionDecl make_option(std::string_view id, ValueType type, OptionNeed need,
   return option;
 }
 
-OptionDecl text_option(std::string_view id, OptionNeed need,
-                       std::optional<std::string_view> default_text) {
-  return make_option(id, ValueType::kText, need, default_text);
-}
-
 CommandDecl make_subcommand(std::string_view name, std::string_view group_id,
                             std::vector<OptionDecl> options) {
   CommandDecl command;

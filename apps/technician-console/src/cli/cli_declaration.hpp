@@ -51,10 +51,6 @@ enum class OptionNeed { kRequired, kDefault, kOptional };
 [[nodiscard]] OptionDecl make_option(std::string_view id, ValueType type, OptionNeed need,
                                      std::optional<std::string_view> default_text = std::nullopt);
 
-// make_option for a text value.
-[[nodiscard]] OptionDecl text_option(std::string_view id, OptionNeed need = OptionNeed::kRequired,
-                                     std::optional<std::string_view> default_text = std::nullopt);
-
 // A subcommand named `name` with `options` in declared order and one argument group `group_id`
 // whose members are all of them.
 [[nodiscard]] CommandDecl make_subcommand(std::string_view name, std::string_view group_id,

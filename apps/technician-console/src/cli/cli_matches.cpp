@@ -3,8 +3,6 @@
 
 namespace console {
 
-std::string MatchReader::text(std::string_view id) { return required<std::string>(id); }
-
 void MatchReader::note_missing(std::string_view id) {
   if (error) return;
   error = "the following required argument was not provided: " + std::string(id);

@@ -35,9 +35,6 @@ struct MatchReader {
     return value ? *std::move(value) : T{};
   }
 
-  // required<std::string>.
-  [[nodiscard]] std::string text(std::string_view id);
-
   // Records the error for `id` unless an earlier field's is already recorded.
   void note_missing(std::string_view id);
 };

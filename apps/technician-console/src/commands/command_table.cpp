@@ -19,7 +19,7 @@ std::optional<ParseResult<Cli>> read_row(const SubcommandMatches& sub) {
   const auto try_row = [&](const auto& row) {
     if (found || row.name != sub.name) return;
     MatchReader reader{sub, std::nullopt};
-    CliCommand command = row.read(reader);
+    CliCommand command = read_options(row.options(), reader);
     found = reader.error ? matches_error(*reader.error) : ParseResult<Cli>(Cli{std::move(command)});
   };
   std::apply([&](const auto&... rows) { (try_row(rows), ...); }, kSubcommands);
@@ -31,7 +31,8 @@ std::optional<ParseResult<Cli>> read_row(const SubcommandMatches& sub) {
 CommandDecl define_subcommands(CommandDecl root) {
   std::apply(
       [&](const auto&... rows) {
-        (root.subcommands.push_back(make_subcommand(rows.name, rows.group_id, rows.declare())),
+        (root.subcommands.push_back(
+             make_subcommand(rows.name, rows.group_id, declare_options(rows.options()))),
          ...);
       },
       kSubcommands);

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
 #include "cli/command_line_parser.hpp"
+#include "cli/option_binding.hpp"
 #include "commands/control_signals.hpp"
 #include "commands/overview_command.hpp"
 #include "commands/poll_signals.hpp"
@@ -21,39 +21,35 @@
 
 namespace console {
 
-// One subcommand: its name, its options record, how the command line declares it, how its
-// record is read back from a parse's matches, and what runs it.
+// One subcommand: its name, its options record, its options bound to the record's fields (which
+// both declare the command line and read the record back from a parse's matches), and what runs
+// it.
 template <class Options>
 struct Subcommand {
   std::string_view name;      // as typed after the program name
   std::string_view group_id;  // the id of its argument group: the name of its options record
-  std::vector<OptionDecl> (*declare)();  // its options, in declared order
-  Options (*read)(MatchReader&);         // the fields in declared order
+  const OptionList<Options>& (*options)();  // in declared order
   Result<void> (*run)(HttpClient&, const Options&);
 };
 
 // Every subcommand, in the order of the root's help and of CliCommand's alternatives. Adding
 // one takes its file pair and one row here.
 inline constexpr std::tuple kSubcommands{
-    Subcommand<Overview>{"overview", "Overview", &declare_overview, &read_overview, &run_overview},
-    Subcommand<Sessions>{"sessions", "Sessions", &declare_sessions, &read_sessions, &run_sessions},
-    Subcommand<Join>{"join", "Join", &declare_join, &read_join, &run_join},
-    Subcommand<Leave>{"leave", "Leave", &declare_leave, &read_leave, &run_leave},
-    Subcommand<RequestTransfer>{"request-transfer", "RequestTransfer", &declare_request_transfer,
-                                &read_request_transfer, &run_request_transfer},
-    Subcommand<SendSignal>{"send-signal", "SendSignal", &declare_send_signal, &read_send_signal,
-                           &run_send_signal},
-    Subcommand<PollSignals>{"poll-signals", "PollSignals", &declare_poll_signals,
-                            &read_poll_signals, &run_poll_signals},
-    Subcommand<RequestFrame>{"request-frame", "RequestFrame", &declare_request_frame,
-                             &read_request_frame, &run_request_frame},
-    Subcommand<MouseMove>{"mouse-move", "MouseMove", &declare_mouse_move, &read_mouse_move,
-                          &run_mouse_move},
-    Subcommand<MouseClick>{"mouse-click", "MouseClick", &declare_mouse_click, &read_mouse_click,
-                           &run_mouse_click},
-    Subcommand<KeyText>{"key-text", "KeyText", &declare_key_text, &read_key_text, &run_key_text},
-    Subcommand<KeyPress>{"key-press", "KeyPress", &declare_key_press, &read_key_press,
-                         &run_key_press},
+    Subcommand<Overview>{"overview", "Overview", &overview_options, &run_overview},
+    Subcommand<Sessions>{"sessions", "Sessions", &sessions_options, &run_sessions},
+    Subcommand<Join>{"join", "Join", &join_options, &run_join},
+    Subcommand<Leave>{"leave", "Leave", &leave_options, &run_leave},
+    Subcommand<RequestTransfer>{"request-transfer", "RequestTransfer", &request_transfer_options,
+                                &run_request_transfer},
+    Subcommand<SendSignal>{"send-signal", "SendSignal", &send_signal_options, &run_send_signal},
+    Subcommand<PollSignals>{"poll-signals", "PollSignals", &poll_signals_options,
+                            &run_poll_signals},
+    Subcommand<RequestFrame>{"request-frame", "RequestFrame", &request_frame_options,
+                             &run_request_frame},
+    Subcommand<MouseMove>{"mouse-move", "MouseMove", &mouse_move_options, &run_mouse_move},
+    Subcommand<MouseClick>{"mouse-click", "MouseClick", &mouse_click_options, &run_mouse_click},
+    Subcommand<KeyText>{"key-text", "KeyText", &key_text_options, &run_key_text},
+    Subcommand<KeyPress>{"key-press", "KeyPress", &key_press_options, &run_key_press},
 };
 
 namespace detail {

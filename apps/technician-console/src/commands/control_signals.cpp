@@ -14,63 +14,46 @@ namespace {
 constexpr std::string_view kDefaultButton = "left";
 
 // The options every control subcommand declares, with its own `middle` after the recipient.
-std::vector<OptionDecl> control_options(std::vector<OptionDecl> middle) {
-  std::vector<OptionDecl> options{relay_option(), session_id_option(), participant_id_option(),
-                                  to_participant_id_option()};
-  for (OptionDecl& option : middle) options.push_back(std::move(option));
-  options.push_back(token_option());
+template <class Options>
+OptionList<Options> control_options(OptionList<Options> middle) {
+  OptionList<Options> options{relay_option(&Options::relay),
+                              session_id_option(&Options::session_id),
+                              participant_id_option(&Options::participant_id),
+                              to_participant_id_option(&Options::to_participant_id)};
+  for (BoundOption<Options>& option : middle) options.push_back(std::move(option));
+  options.push_back(token_option(&Options::token));
   return options;
 }
 
 }  // namespace
 
-std::vector<OptionDecl> declare_request_frame() { return control_options({}); }
-
-std::vector<OptionDecl> declare_mouse_move() {
-  return control_options({make_option("x", ValueType::kSigned32, OptionNeed::kRequired),
-                          make_option("y", ValueType::kSigned32, OptionNeed::kRequired)});
+const OptionList<RequestFrame>& request_frame_options() {
+  static const OptionList<RequestFrame> options = control_options<RequestFrame>({});
+  return options;
 }
 
-std::vector<OptionDecl> declare_mouse_click() {
-  return control_options({text_option("button", OptionNeed::kDefault, kDefaultButton)});
+const OptionList<MouseMove>& mouse_move_options() {
+  static const OptionList<MouseMove> options = control_options<MouseMove>(
+      {bind_option("x", &MouseMove::x), bind_option("y", &MouseMove::y)});
+  return options;
 }
 
-std::vector<OptionDecl> declare_key_text() { return control_options({text_option("text")}); }
-
-std::vector<OptionDecl> declare_key_press() { return control_options({text_option("key")}); }
-
-// Braced initialisation evaluates in order, so fields are read in declared order.
-RequestFrame read_request_frame(MatchReader& r) {
-  return RequestFrame{r.text("relay"), r.text("session_id"), r.text("participant_id"),
-                      r.text("to_participant_id"), r.text("token")};
+const OptionList<MouseClick>& mouse_click_options() {
+  static const OptionList<MouseClick> options =
+      control_options<MouseClick>({bind_option("button", &MouseClick::button, kDefaultButton)});
+  return options;
 }
 
-MouseMove read_mouse_move(MatchReader& r) {
-  return MouseMove{r.text("relay"),
-                   r.text("session_id"),
-                   r.text("participant_id"),
-                   r.text("to_participant_id"),
-                   r.required<std::int32_t>("x"),
-                   r.required<std::int32_t>("y"),
-                   r.text("token")};
+const OptionList<KeyText>& key_text_options() {
+  static const OptionList<KeyText> options =
+      control_options<KeyText>({bind_option("text", &KeyText::text)});
+  return options;
 }
 
-MouseClick read_mouse_click(MatchReader& r) {
-  return MouseClick{r.text("relay"),          r.text("session_id"),
-                    r.text("participant_id"), r.text("to_participant_id"),
-                    r.text("button"),         r.text("token")};
-}
-
-KeyText read_key_text(MatchReader& r) {
-  return KeyText{r.text("relay"),          r.text("session_id"),
-                 r.text("participant_id"), r.text("to_participant_id"),
-                 r.text("text"),           r.text("token")};
-}
-
-KeyPress read_key_press(MatchReader& r) {
-  return KeyPress{
-      r.text("relay"), r.text("session_id"), r.text("participant_id"), r.text("to_participant_id"),
-      r.text("key"),   r.text("token")};
+const OptionList<KeyPress>& key_press_options() {
+  static const OptionList<KeyPress> options =
+      control_options<KeyPress>({bind_option("key", &KeyPress::key)});
+  return options;
 }
 
 Result<void> send_control_signal(HttpClient& client, std::string_view relay_base,

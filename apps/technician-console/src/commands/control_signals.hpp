@@ -10,8 +10,7 @@
 
 #include <json_records/value.hpp>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "util/error.hpp"
 
@@ -68,19 +67,13 @@ struct KeyPress {
 };
 
 // Each: --relay, --session-id, --participant-id, --to-participant-id, then its own options
-// (none; --x and --y, signed 32-bit; --button, default "left"; --text; --key), then --token.
-[[nodiscard]] std::vector<OptionDecl> declare_request_frame();
-[[nodiscard]] std::vector<OptionDecl> declare_mouse_move();
-[[nodiscard]] std::vector<OptionDecl> declare_mouse_click();
-[[nodiscard]] std::vector<OptionDecl> declare_key_text();
-[[nodiscard]] std::vector<OptionDecl> declare_key_press();
-
-// Each record from a successful parse's matches; a missing field is noted in `reader`.
-[[nodiscard]] RequestFrame read_request_frame(MatchReader& reader);
-[[nodiscard]] MouseMove read_mouse_move(MatchReader& reader);
-[[nodiscard]] MouseClick read_mouse_click(MatchReader& reader);
-[[nodiscard]] KeyText read_key_text(MatchReader& reader);
-[[nodiscard]] KeyPress read_key_press(MatchReader& reader);
+// (none; --x and --y, signed 32-bit; --button, default "left"; --text; --key), then --token;
+// each bound to the field of the same name.
+[[nodiscard]] const OptionList<RequestFrame>& request_frame_options();
+[[nodiscard]] const OptionList<MouseMove>& mouse_move_options();
+[[nodiscard]] const OptionList<MouseClick>& mouse_click_options();
+[[nodiscard]] const OptionList<KeyText>& key_text_options();
+[[nodiscard]] const OptionList<KeyPress>& key_press_options();
 
 // Each builds its payload from its options and posts it with send_control_signal to
 // --to-participant-id; request-frame reads the system clock once.

@@ -35,14 +35,11 @@ void print_count(const char* name, std::size_t count) {
 
 }  // namespace
 
-std::vector<OptionDecl> declare_overview() {
-  return {text_option("api", OptionNeed::kDefault, kDefaultApi),
-          text_option("seller_id", OptionNeed::kDefault, kDefaultSellerId)};
-}
-
-Overview read_overview(MatchReader& reader) {
-  // Braced initialisation evaluates in order, so fields are read in declared order.
-  return Overview{reader.text("api"), reader.text("seller_id")};
+const OptionList<Overview>& overview_options() {
+  static const OptionList<Overview> options{
+      bind_option("api", &Overview::api, kDefaultApi),
+      bind_option("seller_id", &Overview::seller_id, kDefaultSellerId)};
+  return options;
 }
 
 void print_seller_overview(const SellerOverview& overview) {

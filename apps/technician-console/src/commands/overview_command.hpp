@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "records/overview_records.hpp"
 #include "util/error.hpp"
@@ -18,11 +17,8 @@ struct Overview {
   bool operator==(const Overview&) const = default;
 };
 
-// --api and --seller-id, each with its default.
-[[nodiscard]] std::vector<OptionDecl> declare_overview();
-
-// The record from a successful parse's matches; a missing field is noted in `reader`.
-[[nodiscard]] Overview read_overview(MatchReader& reader);
+// --api and --seller-id, each with its default, bound to `api` and `seller_id`.
+[[nodiscard]] const OptionList<Overview>& overview_options();
 
 // GETs "{api}/crm/seller/{seller_id}" (the api base without its trailing '/', the id as typed)
 // and prints the overview. Errors: "seller overview request failed", "seller overview was

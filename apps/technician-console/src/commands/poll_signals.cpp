@@ -58,10 +58,13 @@ Result<void> save_frame(const SaveDirectory& directory, const RelaySignal& signa
 
 }  // namespace
 
-std::vector<OptionDecl> declare_poll_signals() {
-  return {relay_option(), session_id_option(), participant_id_option(),
-          make_option("after", ValueType::kUnsigned64, OptionNeed::kDefault, after_default_text()),
-          make_option("save_dir", ValueType::kPath, OptionNeed::kOptional)};
+const OptionList<PollSignals>& poll_signals_options() {
+  static const OptionList<PollSignals> options{
+      relay_option(&PollSignals::relay), session_id_option(&PollSignals::session_id),
+      participant_id_option(&PollSignals::participant_id),
+      bind_option("after", &PollSignals::after, after_default_text()),
+      bind_option("save_dir", &PollSignals::save_dir)};
+  return options;
 }
 
 void fill_after_default_text(std::string& slot) { slot = std::to_string(std::uint64_t{0}); }
@@ -71,13 +74,6 @@ std::string_view after_default_text() {
   static std::string slot;
   std::call_once(filled, [] { fill_after_default_text(slot); });
   return slot;
-}
-
-PollSignals read_poll_signals(MatchReader& reader) {
-  // Braced initialisation evaluates in order, so fields are read in declared order.
-  return PollSignals{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
-                     reader.required<std::uint64_t>("after"),
-                     reader.optional<std::filesystem::path>("save_dir")};
 }
 
 Result<void> wrap_save_directory_error(Result<void> result, std::string_view directory) {

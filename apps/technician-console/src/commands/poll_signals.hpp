@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
 #include "util/error.hpp"
@@ -26,8 +25,9 @@ struct PollSignals {
 };
 
 // --relay, --session-id, --participant-id, --after (unsigned 64-bit, default "0") and an
-// optional --save-dir (a path) without default.
-[[nodiscard]] std::vector<OptionDecl> declare_poll_signals();
+// optional --save-dir (a path) without default, which when not given leaves the folder absent;
+// each bound to the field of the same name.
+[[nodiscard]] const OptionList<PollSignals>& poll_signals_options();
 
 // Writes the default text of --after, the decimal rendering of 0, into `slot`.
 void fill_after_default_text(std::string& slot);
@@ -35,10 +35,6 @@ void fill_after_default_text(std::string& slot);
 // The process-wide default text of --after, filled on first use (at most once, also when first
 // used from several threads) and shared by every declaration.
 [[nodiscard]] std::string_view after_default_text();
-
-// The record from a successful parse's matches; a missing field is noted in `reader`, and a
-// missing --save-dir leaves the folder absent.
-[[nodiscard]] PollSignals read_poll_signals(MatchReader& reader);
 
 // GETs the signals after `after` for the participant, settles the save directory, prints
 // "next_sequence={n}" and then each signal's line, saving a capture frame's bytes before its

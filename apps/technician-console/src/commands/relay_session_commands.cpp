@@ -29,28 +29,28 @@ void print_relay_session(const RelaySession& session) {
   }
 }
 
-std::vector<OptionDecl> participant_action_options() {
-  return {relay_option(), session_id_option(), participant_id_option(), role_option(),
-          token_option()};
+template <class Options>
+OptionList<Options> participant_action_options() {
+  return {relay_option(&Options::relay), session_id_option(&Options::session_id),
+          participant_id_option(&Options::participant_id), role_option(&Options::role),
+          token_option(&Options::token)};
 }
 
 }  // namespace
 
-std::vector<OptionDecl> declare_sessions() { return {relay_option()}; }
-std::vector<OptionDecl> declare_join() { return participant_action_options(); }
-std::vector<OptionDecl> declare_leave() { return participant_action_options(); }
-
-// Braced initialisation evaluates in order, so fields are read in declared order.
-Sessions read_sessions(MatchReader& reader) { return Sessions{reader.text("relay")}; }
-
-Join read_join(MatchReader& reader) {
-  return Join{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
-              reader.text("role"), reader.text("token")};
+const OptionList<Sessions>& sessions_options() {
+  static const OptionList<Sessions> options{relay_option(&Sessions::relay)};
+  return options;
 }
 
-Leave read_leave(MatchReader& reader) {
-  return Leave{reader.text("relay"), reader.text("session_id"), reader.text("participant_id"),
-               reader.text("role"), reader.text("token")};
+const OptionList<Join>& join_options() {
+  static const OptionList<Join> options = participant_action_options<Join>();
+  return options;
+}
+
+const OptionList<Leave>& leave_options() {
+  static const OptionList<Leave> options = participant_action_options<Leave>();
+  return options;
 }
 
 void print_relay_sessions(const RelaySessionList& list) {

@@ -5,8 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "records/relay_records.hpp"
 #include "util/error.hpp"
@@ -37,15 +36,10 @@ struct Leave {
 };
 
 // --relay for `sessions`; --relay, --session-id, --participant-id, --role and --token for
-// `join` and `leave` alike.
-[[nodiscard]] std::vector<OptionDecl> declare_sessions();
-[[nodiscard]] std::vector<OptionDecl> declare_join();
-[[nodiscard]] std::vector<OptionDecl> declare_leave();
-
-// Each record from a successful parse's matches; a missing field is noted in `reader`.
-[[nodiscard]] Sessions read_sessions(MatchReader& reader);
-[[nodiscard]] Join read_join(MatchReader& reader);
-[[nodiscard]] Leave read_leave(MatchReader& reader);
+// `join` and `leave` alike; each bound to the field of the same name.
+[[nodiscard]] const OptionList<Sessions>& sessions_options();
+[[nodiscard]] const OptionList<Join>& join_options();
+[[nodiscard]] const OptionList<Leave>& leave_options();
 
 // GETs "{relay}/sessions" and prints every session with its participants and transfers, or
 // "no relay sessions". Errors: "relay sessions request failed", "relay sessions request was

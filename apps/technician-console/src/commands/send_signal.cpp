@@ -24,20 +24,16 @@ Result<std::string> payload_text(std::string_view payload_option) {
 
 }  // namespace
 
-std::vector<OptionDecl> declare_send_signal() {
-  return {relay_option(),          session_id_option(),
-          participant_id_option(), text_option("kind"),
-          text_option("payload"),  text_option("to_participant_id", OptionNeed::kOptional),
-          token_option()};
-}
-
-SendSignal read_send_signal(MatchReader& reader) {
-  // Braced initialisation evaluates in order, so fields are read in declared order.
-  return SendSignal{
-      reader.text("relay"),          reader.text("session_id"),
-      reader.text("participant_id"), reader.text("kind"),
-      reader.text("payload"),        reader.optional<std::string>("to_participant_id"),
-      reader.text("token")};
+const OptionList<SendSignal>& send_signal_options() {
+  static const OptionList<SendSignal> options{
+      relay_option(&SendSignal::relay),
+      session_id_option(&SendSignal::session_id),
+      participant_id_option(&SendSignal::participant_id),
+      bind_option("kind", &SendSignal::kind),
+      bind_option("payload", &SendSignal::payload),
+      bind_option("to_participant_id", &SendSignal::to_participant_id),
+      token_option(&SendSignal::token)};
+  return options;
 }
 
 Result<std::string> wrap_payload_file_error(Result<std::string> result, std::string_view path) {

@@ -8,8 +8,7 @@
 
 #include <json_records/value.hpp>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "util/error.hpp"
 
@@ -27,12 +26,9 @@ struct SendSignal {
 };
 
 // --relay, --session-id, --participant-id, --kind, --payload, an optional --to-participant-id
-// without default, and --token.
-[[nodiscard]] std::vector<OptionDecl> declare_send_signal();
-
-// The record from a successful parse's matches; a missing field is noted in `reader`, and a
-// missing --to-participant-id leaves the recipient absent.
-[[nodiscard]] SendSignal read_send_signal(MatchReader& reader);
+// without default, which when not given leaves the recipient absent, and --token; each bound to
+// the field of the same name.
+[[nodiscard]] const OptionList<SendSignal>& send_signal_options();
 
 // Posts one signal of the given kind with the payload read by read_signal_payload, before
 // anything is sent, and prints "signal_count={n}". Errors: the payload's; "relay signal request

@@ -1,21 +1,51 @@
-// The options that several subcommands declare, each with one declaration wherever it occurs.
+// The options that several subcommands declare, each with one declaration wherever it occurs,
+// bound to the field of the subcommand's record given.
 #pragma once
 
-#include "cli/cli_declaration.hpp"
+#include <string>
+#include <string_view>
+
+#include "cli/option_binding.hpp"
 
 namespace console {
 
+inline constexpr std::string_view kDefaultRelay = "http://localhost:4100";
+inline constexpr std::string_view kDefaultRole = "technician";
+
 // --relay, defaulting to plain HTTP on the local host, port 4100.
-[[nodiscard]] OptionDecl relay_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> relay_option(std::string Options::*field) {
+  return bind_option("relay", field, kDefaultRelay);
+}
+
 // --session-id, required.
-[[nodiscard]] OptionDecl session_id_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> session_id_option(std::string Options::*field) {
+  return bind_option("session_id", field);
+}
+
 // --participant-id, required.
-[[nodiscard]] OptionDecl participant_id_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> participant_id_option(std::string Options::*field) {
+  return bind_option("participant_id", field);
+}
+
 // --role, defaulting to "technician".
-[[nodiscard]] OptionDecl role_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> role_option(std::string Options::*field) {
+  return bind_option("role", field, kDefaultRole);
+}
+
 // --token, required.
-[[nodiscard]] OptionDecl token_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> token_option(std::string Options::*field) {
+  return bind_option("token", field);
+}
+
 // --to-participant-id, required (send-signal declares its own optional one).
-[[nodiscard]] OptionDecl to_participant_id_option();
+template <class Options>
+[[nodiscard]] BoundOption<Options> to_participant_id_option(std::string Options::*field) {
+  return bind_option("to_participant_id", field);
+}
 
 }  // namespace console

@@ -19,24 +19,17 @@ namespace console {
 // could overflow.
 static_assert(std::is_same_v<std::chrono::system_clock::period, std::nano>);
 
-std::vector<OptionDecl> declare_request_transfer() {
-  return {relay_option(),
-          session_id_option(),
-          participant_id_option(),
-          role_option(),
-          token_option(),
-          text_option("file_name"),
-          text_option("direction"),
-          make_option("size_bytes", ValueType::kUnsigned64, OptionNeed::kRequired)};
-}
-
-RequestTransfer read_request_transfer(MatchReader& reader) {
-  // Braced initialisation evaluates in order, so fields are read in declared order.
-  return RequestTransfer{
-      reader.text("relay"),          reader.text("session_id"),
-      reader.text("participant_id"), reader.text("role"),
-      reader.text("token"),          reader.text("file_name"),
-      reader.text("direction"),      reader.required<std::uint64_t>("size_bytes")};
+const OptionList<RequestTransfer>& request_transfer_options() {
+  static const OptionList<RequestTransfer> options{
+      relay_option(&RequestTransfer::relay),
+      session_id_option(&RequestTransfer::session_id),
+      participant_id_option(&RequestTransfer::participant_id),
+      role_option(&RequestTransfer::role),
+      token_option(&RequestTransfer::token),
+      bind_option("file_name", &RequestTransfer::file_name),
+      bind_option("direction", &RequestTransfer::direction),
+      bind_option("size_bytes", &RequestTransfer::size_bytes)};
+  return options;
 }
 
 std::string transfer_id_at(std::chrono::system_clock::time_point now) {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_declaration.hpp"
-#include "cli/cli_matches.hpp"
+#include "cli/option_binding.hpp"
 #include "http/http_client.hpp"
 #include "util/error.hpp"
 
@@ -26,11 +25,8 @@ struct RequestTransfer {
 };
 
 // --relay, --session-id, --participant-id, --role, --token, --file-name, --direction and
-// --size-bytes (unsigned 64-bit).
-[[nodiscard]] std::vector<OptionDecl> declare_request_transfer();
-
-// The record from a successful parse's matches; a missing field is noted in `reader`.
-[[nodiscard]] RequestTransfer read_request_transfer(MatchReader& reader);
+// --size-bytes (unsigned 64-bit); each bound to the field of the same name.
+[[nodiscard]] const OptionList<RequestTransfer>& request_transfer_options();
 
 // "transfer-{n}" with n the whole nanoseconds from 1970-01-01 00:00:00 UTC to `now`, in decimal;
 // 0 for a time before 1970.

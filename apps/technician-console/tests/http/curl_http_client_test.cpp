@@ -197,7 +197,10 @@ TEST_F(CurlHttpClientTest, ConnectionClosedBeforeAnyReplyIsASendError) {
   ASSERT_FALSE(reply.error().causes.empty());
 }
 
-TEST_F(CurlHttpClientTest, NoReplyWithinTheHeadLimitIsASendTimeOut) {
+// The same client and server, for the tests that wait out a limit in real time.
+class CurlHttpClientRealTime : public CurlHttpClientTest {};
+
+TEST_F(CurlHttpClientRealTime, NoReplyWithinTheHeadLimitIsASendTimeOut) {
   server_.add_response(console_test::never_reply());
 
   Result<HttpReply> reply = get("/sessions");
@@ -207,7 +210,7 @@ TEST_F(CurlHttpClientTest, NoReplyWithinTheHeadLimitIsASendTimeOut) {
                                       {"operation timed out"}));
 }
 
-TEST_F(CurlHttpClientTest, BodyStallingAfterTheHeadIsABodyTimeOut) {
+TEST_F(CurlHttpClientRealTime, BodyStallingAfterTheHeadIsABodyTimeOut) {
   server_.add_response(console_test::stall_body(200, R"({"sig)", 100));
 
   Result<HttpReply> reply = get("/sessions");

@@ -15,12 +15,14 @@
 #include "callbacks/curl_url.hpp"
 #include "callbacks/http_status_error.hpp"
 #include "callbacks/redirect_hops.hpp"
+#include "process/ascii_case.hpp"
 
 namespace relay {
 
 struct CallbackClient::Handle {
   CURL* easy = nullptr;
   std::chrono::milliseconds total_timeout{0};
+  std::chrono::milliseconds body_drain_grace{0};
   char error_text[CURL_ERROR_SIZE] = {};
 
   Handle() = default;
@@ -42,22 +44,17 @@ using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 // connection reusable.
 std::size_t discard_body(char*, std::size_t size, std::size_t count, void*) { return size * count; }
 
-// Once a hop's reply head is in, its status stands: the body is drained for a short grace only
-// (so the connection can be reused), never waited for, and nothing that goes wrong with it
-// afterwards (a time-out, a reset, a short body) changes the outcome.
-constexpr std::chrono::milliseconds kBodyDrainGrace{1000};
-
-// How far a hop's reply has come, filled in by the header callback.
+// How far a hop's reply has come, filled in by the header callback. Once the head is in, the
+// status stands: the body is drained for the grace only (so the connection can be reused), never
+// waited for, and nothing that goes wrong with it afterwards (a time-out, a reset, a short body)
+// changes the outcome.
 struct ReplyHead {
   CURL* easy = nullptr;
+  std::chrono::milliseconds drain_grace{0};
   long status = 0;                      // the reply's status once its head is complete
   std::optional<std::string> location;  // the first Location of the current header block
   std::optional<std::chrono::steady_clock::time_point> head_at;
 };
-
-bool starts_with_ignoring_case(std::string_view line, std::string_view prefix) {
-  return line.size() >= prefix.size() && curl_strnequal(line.data(), prefix.data(), prefix.size());
-}
 
 std::string_view without_surrounding_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(" \t\r\n");
@@ -87,7 +84,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& head = *static_cast<const ReplyHead*>(user);
-  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > kBodyDrainGrace ? 1 : 0;
+  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > head.drain_grace ? 1
+                                                                                             : 0;
 }
 
 // A header value may hold visible bytes, blanks and tab; any other control byte would let the
@@ -181,17 +179,22 @@ struct HopReply {
   std::string url;
 };
 
+// How long a hop may take in all, and how long its body is drained once its head is in.
+struct HopTimes {
+  std::chrono::milliseconds timeout;
+  std::chrono::milliseconds drain_grace;
+};
+
 // What a hop sends besides its url and method.
 struct HopPayload {
   const std::string_view* secret;  // nullptr: no x-relay-secret header at all
   const std::string& json_body;
 };
 
-// Sends `hop` on `easy` within `timeout` and waits for its reply head. Errors: the url cannot be
-// parsed, a request option or header is refused, or the transfer fails before the head is in.
+// Sends `hop` on `easy` within `times.timeout` and waits for its reply head. Errors: the url cannot
+// be parsed, a request option or header is refused, or the transfer fails before the head is in.
 tl::expected<HopReply, std::string> send_hop(CURL* easy, char* error_text, const Hop& hop,
-                                             const HopPayload& payload,
-                                             std::chrono::milliseconds timeout) {
+                                             const HopPayload& payload, const HopTimes& times) {
   auto parsed = parse_url(hop.url);
   if (!parsed) return tl::unexpected(std::move(parsed.error()));
   const bool with_body = hop.method == HopMethod::kPostWithBody;
@@ -201,8 +204,8 @@ tl::expected<HopReply, std::string> send_hop(CURL* easy, char* error_text, const
   // Reset clears the previous request's options but keeps the cached connections.
   curl_easy_reset(easy);
   error_text[0] = '\0';
-  ReplyHead head{easy, 0, std::nullopt, std::nullopt};
-  if (!set_hop_options(easy, timeout, error_text, parsed->get(), headers.get(),
+  ReplyHead head{easy, times.drain_grace, 0, std::nullopt, std::nullopt};
+  if (!set_hop_options(easy, times.timeout, error_text, parsed->get(), headers.get(),
                        with_body ? &payload.json_body : nullptr, &head)) {
     return tl::unexpected(std::string("http client refused a request option"));
   }
@@ -245,7 +248,8 @@ tl::expected<void, std::string> CallbackClient::post_json(const std::string& url
     }
     const bool secret_may_go = trusted && shares_origin(*trusted, hop.url);
     const HopPayload payload{secret_may_go ? &secret : nullptr, json_body};
-    auto reply = send_hop(handle_->easy, handle_->error_text, hop, payload, remaining);
+    const HopTimes times{remaining, handle_->body_drain_grace};
+    auto reply = send_hop(handle_->easy, handle_->error_text, hop, payload, times);
     if (!reply) return tl::unexpected(std::move(reply.error()));
     auto next = next_hop(kCallbackRedirects, hop, reply->status, reply->location);
     if (!next) return tl::unexpected(std::move(next.error()));
@@ -260,7 +264,7 @@ tl::expected<void, std::string> CallbackClient::post_json(const std::string& url
 }
 
 tl::expected<std::shared_ptr<CallbackClient>, std::string> build_callback_client(
-    std::chrono::milliseconds total_timeout) {
+    std::chrono::milliseconds total_timeout, std::chrono::milliseconds body_drain_grace) {
   static std::once_flag global_init_once;
   static CURLcode global_init_code = CURLE_OK;
   std::call_once(global_init_once,
@@ -272,6 +276,7 @@ tl::expected<std::shared_ptr<CallbackClient>, std::string> build_callback_client
   handle->easy = curl_easy_init();
   if (handle->easy == nullptr) return tl::unexpected(std::string("http client has no handle"));
   handle->total_timeout = total_timeout;
+  handle->body_drain_grace = body_drain_grace;
   return std::shared_ptr<CallbackClient>(new CallbackClient(std::move(handle)));
 }
 

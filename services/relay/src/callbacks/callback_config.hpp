@@ -6,12 +6,13 @@
 
 namespace relay {
 
-class CallbackClient;  // callback_client.hpp
+class CallbackSender;  // callback_sender.hpp
 
 struct CallbackConfig {
   std::string api_base;  // the configured base with every trailing '/' removed; may be empty
   std::string secret;    // sent as the x-relay-secret header
-  std::shared_ptr<CallbackClient> client;  // one client, reused for every callback
+  // One sender, reused for every callback: the libcurl client in the relay.
+  std::shared_ptr<CallbackSender> client;
 };
 
 }  // namespace relay

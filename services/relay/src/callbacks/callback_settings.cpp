@@ -13,7 +13,13 @@ namespace relay {
 
 namespace {
 
+// A platform that never answers holds up the main thread, and every request queued behind the
+// callback, this long at most, redirects included.
 constexpr std::chrono::milliseconds kCallbackTimeout = std::chrono::seconds(30);
+// Once a reply's status has arrived the callback's outcome is known; its body is drained this
+// long at most, enough for a small body to arrive so the connection can be reused, and too short
+// for a body that never ends to hold up the requests queued behind the callback.
+constexpr std::chrono::milliseconds kCallbackBodyDrainGrace = std::chrono::seconds(1);
 
 }  // namespace
 
@@ -32,7 +38,7 @@ std::optional<CallbackConfig> decide_callbacks() {
   auto secret = config_value("RELAY_CALLBACK_SECRET");
   if (!secret) secret = config_value("SESSION_SECRET");
   if (!secret) return std::nullopt;
-  auto client = build_callback_client(kCallbackTimeout);
+  auto client = build_callback_client(kCallbackTimeout, kCallbackBodyDrainGrace);
   if (!client) return std::nullopt;
   print_line("relay callbacks enabled -> " + api_base);
   return CallbackConfig{without_trailing_slashes(api_base), std::move(*secret), std::move(*client)};

@@ -30,14 +30,18 @@ RelaySession new_session(CreateSessionRequest body) {
 void handle_create_session(HttpRequest& request, SessionStore& store) {
   auto body = read_request_body(request, read_create_session_request);
   if (!body) return respond_error(request, kStatusBadRequest, body.error());
-  auto lock = lock_session_store(store);
-  // A repeated creation changes nothing, so it leaves the kept list reply in place.
-  const RelaySession* found = lock.find_to_read(body->session_id);
-  if (found == nullptr) {
-    std::string key = body->session_id;
-    found = &lock.sessions().emplace(std::move(key), new_session(std::move(*body))).first->second;
+  RelaySession copy;
+  {
+    auto lock = lock_session_store(store);
+    // A repeated creation changes nothing, so it leaves the kept list reply in place.
+    const RelaySession* found = lock.find_to_read(body->session_id);
+    if (found == nullptr) {
+      std::string key = body->session_id;
+      found = &lock.sessions().emplace(std::move(key), new_session(std::move(*body))).first->second;
+    }
+    copy = clone_session(*found);
   }
-  respond_session(request, clone_session(*found));
+  respond_session(request, copy);
 }
 
 // The reply text is written from the store under the lock, in place of a copy of every session,

@@ -1,6 +1,5 @@
 #include "callbacks/callback_client.hpp"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +9,8 @@
 
 #include <test_support/scoped_environment.hpp>
 
+#include "callbacks/callback_config.hpp"
+#include "callbacks/callbacks.hpp"
 #include "support/fake_platform.hpp"
 #include "support/stalling_reply_server.hpp"
 
@@ -19,13 +20,17 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr milliseconds kTestLimit{10000};
+// Ample for every reply body that arrives at all; one that stalls is waited for this long.
+constexpr milliseconds kTestDrainGrace{2000};
+// For the replies whose body stalls on purpose.
+constexpr milliseconds kShortDrainGrace{100};
 const std::string kBody = R"({"participantId":"p1","role":"technician"})";
 
 class CallbackClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(platform_.start());
-    auto built = build_callback_client(kTestLimit);
+    auto built = build_callback_client(kTestLimit, kTestDrainGrace);
     ASSERT_TRUE(built) << built.error();
     client_ = *built;
   }
@@ -206,20 +211,19 @@ TEST_F(CallbackClientTest, StopsAfterTenRedirectsAndRefusesOtherSchemes) {
 }
 
 // Three hops of 400 ms each fit a 1 s limit per hop but not in all.
-TEST(CallbackClient, TheTimeLimitCoversTheWholeRedirectChain) {
+TEST(CallbackClientRealTime, TheTimeLimitCoversTheWholeRedirectChain) {
   FakePlatform platform;
   ASSERT_TRUE(platform.start());
   const milliseconds hop_delay(400);
   platform.set_response("/one", FakeResponse{307, "/two", {}, hop_delay});
   platform.set_response("/two", FakeResponse{307, "/three", {}, hop_delay});
   platform.set_response("/three", FakeResponse{200, {}, {}, hop_delay});
-  auto client = build_callback_client(milliseconds(1000));
+  auto client = build_callback_client(milliseconds(1000), kTestDrainGrace);
   ASSERT_TRUE(client) << client.error();
   const auto posted =
       (*client)->post_json(platform.base_url() + "/one", "s", kBody, platform.base_url());
   ASSERT_FALSE(posted);
-  EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
-      << posted.error();
+  EXPECT_TRUE(posted.error().starts_with("Timeout was reached")) << posted.error();
   EXPECT_EQ(platform.requests().size(), 3u);
 }
 
@@ -281,23 +285,21 @@ TEST_F(CallbackClientTest, RefusesSchemesOtherThanHttp) {
     SCOPED_TRACE(target);
     const auto posted = post(target, "s", kBody);
     ASSERT_FALSE(posted);
-    EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)))
-        << posted.error();
+    EXPECT_TRUE(posted.error().starts_with("Unsupported protocol")) << posted.error();
   }
   expect_nothing_sent_before_next_post();
 }
 
-TEST(CallbackClient, TimesOutWhenThePlatformAnswersTooLate) {
+TEST(CallbackClientRealTime, TimesOutWhenThePlatformAnswersTooLate) {
   FakePlatform platform;
   ASSERT_TRUE(platform.start());
   platform.set_response(respond_after(milliseconds(20000)));
-  auto client = build_callback_client(milliseconds(200));
+  auto client = build_callback_client(milliseconds(200), kTestDrainGrace);
   ASSERT_TRUE(client) << client.error();
   const auto posted =
       (*client)->post_json(platform.base_url() + "/slow", "s", kBody, platform.base_url());
   ASSERT_FALSE(posted);
-  EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)))
-      << posted.error();
+  EXPECT_TRUE(posted.error().starts_with("Timeout was reached")) << posted.error();
   EXPECT_EQ(platform.requests().size(), 1u);
 }
 
@@ -308,39 +310,43 @@ TEST(CallbackClient, ReportsTheTransportErrorWhenNothingListens) {
     ASSERT_TRUE(closed.start());
     base = closed.base_url();
   }
-  auto client = build_callback_client(kTestLimit);
+  auto client = build_callback_client(kTestLimit, kTestDrainGrace);
   ASSERT_TRUE(client) << client.error();
   const auto posted = (*client)->post_json(base + "/x", "s", kBody, base);
   ASSERT_FALSE(posted);
-  EXPECT_TRUE(posted.error().starts_with(curl_easy_strerror(CURLE_COULDNT_CONNECT)))
-      << posted.error();
+  EXPECT_TRUE(posted.error().starts_with("Couldn't connect to server")) << posted.error();
 }
 
-TEST(CallbackClient, TheStatusDecidesWhateverBecomesOfTheBodyAfterIt) {
+TEST(CallbackClientRealTime, TheStatusDecidesWhateverBecomesOfTheBodyAfterIt) {
   struct Case {
     const char* why;
     StalledReply reply;
     milliseconds client_limit;
+    milliseconds drain_grace;
     std::string error;  // empty: success
   };
-  // With a 1.5 s limit and the head after 1 s, the time-out strikes while the body is drained.
+  // With a 600 ms limit, a 5 s grace and the head after 300 ms, the time-out strikes while the
+  // body is drained; otherwise the short grace ends the drain.
+  const milliseconds late(300), limit(600), long_grace(5000);
   const Case cases[] = {
-      {"body stalls", {200, milliseconds(0), false}, milliseconds(5000), ""},
-      {"time-out after a late head", {200, milliseconds(1000), false}, milliseconds(1500), ""},
-      {"reset after the head", {200, milliseconds(0), true}, milliseconds(5000), ""},
+      {"body stalls", {200, milliseconds(0), false}, kTestLimit, kShortDrainGrace, ""},
+      {"time-out after a late head", {200, late, false}, limit, long_grace, ""},
+      {"reset after the head", {200, milliseconds(0), true}, kTestLimit, kShortDrainGrace, ""},
       {"error status, body stalls",
        {503, milliseconds(0), false},
-       milliseconds(5000),
+       kTestLimit,
+       kShortDrainGrace,
        "HTTP status server error (503 Service Unavailable) for url ("},
       {"error status, late head, time-out",
-       {404, milliseconds(1000), false},
-       milliseconds(1500),
+       {404, late, false},
+       limit,
+       long_grace,
        "HTTP status client error (404 Not Found) for url ("},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     StallingReplyServer server(c.reply);
-    auto client = build_callback_client(c.client_limit);
+    auto client = build_callback_client(c.client_limit, c.drain_grace);
     ASSERT_TRUE(client) << client.error();
     const std::string url = server.base_url() + "/stall";
     const auto posted = (*client)->post_json(url, "s", kBody, url);
@@ -362,6 +368,26 @@ TEST_F(CallbackClientTest, SendsALargeBodyWithoutAskingToContinue) {
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].body, large);
   EXPECT_EQ(requests[0].header("expect"), std::nullopt);
+}
+
+// The callbacks over the real client: what reaches the wire.
+TEST_F(CallbackClientTest, ConsecutiveCallbacksShareOneConnection) {
+  const CallbackConfig config{url("/api"), "s3cret", client_};
+  notify_participant_change(config, "s1", "p1", "technician", "connect");
+  notify_recording_start(config, "s1");
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(platform_.accepted_connections(), 1u);
+  EXPECT_EQ(requests[0].connection, requests[1].connection);
+}
+
+TEST_F(CallbackClientTest, SendsPercentEscapesInTheUrlAsTheyAre) {
+  ASSERT_TRUE(post(url("/api/remote/sessions/a%2Fb/participants/connect"), "s", kBody));
+  ASSERT_TRUE(post(url("/api/remote/sessions/s%3F1/recordings/start"), "s", kBody));
+  const auto requests = platform_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].target, "/api/remote/sessions/a%2Fb/participants/connect");
+  EXPECT_EQ(requests[1].target, "/api/remote/sessions/s%3F1/recordings/start");
 }
 
 }  // namespace

@@ -1,25 +1,20 @@
 #include "callbacks/callbacks.hpp"
 
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
-#include "callbacks/callback_client.hpp"
 #include "process/timestamp.hpp"
-#include "support/fake_platform.hpp"
+#include "support/recording_callback_sender.hpp"
 
 namespace relay {
 namespace {
-
-using std::chrono::milliseconds;
-
-constexpr milliseconds kCallbackLimit{10000};
 
 // A stream in memory standing in for standard error.
 class CapturedStream {
@@ -44,26 +39,16 @@ class CapturedStream {
   std::FILE* stream_;
 };
 
+constexpr std::string_view kApiBase = "http://platform.test/api";
+
 class CallbacksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_NE(errors_.get(), nullptr);
-    ASSERT_TRUE(platform_.start());
-    config_ = config_with_limit(kCallbackLimit);
-  }
+  void SetUp() override { ASSERT_NE(errors_.get(), nullptr); }
 
-  CallbackConfig config_with_limit(milliseconds limit) const {
-    auto client = build_callback_client(limit);
-    EXPECT_TRUE(client);
-    return CallbackConfig{platform_.base_url() + "/api", "s3cret", client ? *client : nullptr};
-  }
+  std::string api_url(const std::string& route) const { return std::string(kApiBase) + route; }
 
-  std::string api_url(const std::string& route) const {
-    return platform_.base_url() + "/api" + route;
-  }
-
-  FakePlatform platform_;
-  CallbackConfig config_;
+  std::shared_ptr<RecordingCallbackSender> sender_ = std::make_shared<RecordingCallbackSender>();
+  CallbackConfig config_{std::string(kApiBase), "s3cret", sender_};
   CapturedStream errors_;
 };
 
@@ -80,18 +65,15 @@ bool is_recording_body(const std::string& body, const std::string& key_prefix, s
 TEST_F(CallbacksTest, ParticipantChangePostsIdAndRoleToTheActionRoute) {
   notify_participant_change(config_, "s1", "p1", "technician", "connect", errors_.get());
   notify_participant_change(config_, "s1", "p2", "customer", "disconnect", errors_.get());
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].method, "POST");
-  EXPECT_EQ(requests[0].target, "/api/remote/sessions/s1/participants/connect");
-  EXPECT_EQ(requests[0].body, R"({"participantId":"p1","role":"technician"})");
-  EXPECT_EQ(requests[1].target, "/api/remote/sessions/s1/participants/disconnect");
-  EXPECT_EQ(requests[1].body, R"({"participantId":"p2","role":"customer"})");
-  for (const RecordedRequest& request : requests) {
-    EXPECT_EQ(request.header("x-relay-secret"), "s3cret");
-    EXPECT_EQ(request.header("content-type"), "application/json");
-    EXPECT_EQ(request.header("accept"), "*/*");
-    EXPECT_EQ(request.header("user-agent"), std::nullopt);
+  const auto& posts = sender_->posts;
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].url, api_url("/remote/sessions/s1/participants/connect"));
+  EXPECT_EQ(posts[0].json_body, R"({"participantId":"p1","role":"technician"})");
+  EXPECT_EQ(posts[1].url, api_url("/remote/sessions/s1/participants/disconnect"));
+  EXPECT_EQ(posts[1].json_body, R"({"participantId":"p2","role":"customer"})");
+  for (const RecordedPost& post : posts) {
+    EXPECT_EQ(post.secret, "s3cret");
+    EXPECT_EQ(post.secret_base_url, kApiBase);
   }
   EXPECT_EQ(errors_.text(), "");
 }
@@ -101,28 +83,28 @@ TEST_F(CallbacksTest, RecordingCallbacksSendAStorageKeyStampedWithTheCurrentSeco
   notify_recording_start(config_, "s1", errors_.get());
   notify_recording_complete(config_, "s1", errors_.get());
   const std::uint64_t after = unix_seconds_now();
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/api/remote/sessions/s1/recordings/start");
-  EXPECT_TRUE(is_recording_body(requests[0].body, "sessions/s1/recordings/live-", before, after))
-      << requests[0].body;
-  EXPECT_EQ(requests[1].target, "/api/remote/sessions/s1/recordings/complete-active");
+  const auto& posts = sender_->posts;
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].url, api_url("/remote/sessions/s1/recordings/start"));
+  EXPECT_TRUE(is_recording_body(posts[0].json_body, "sessions/s1/recordings/live-", before, after))
+      << posts[0].json_body;
+  EXPECT_EQ(posts[1].url, api_url("/remote/sessions/s1/recordings/complete-active"));
   EXPECT_TRUE(
-      is_recording_body(requests[1].body, "sessions/s1/recordings/completed-", before, after))
-      << requests[1].body;
-  EXPECT_EQ(requests[1].header("x-relay-secret"), "s3cret");
+      is_recording_body(posts[1].json_body, "sessions/s1/recordings/completed-", before, after))
+      << posts[1].json_body;
+  EXPECT_EQ(posts[1].secret, "s3cret");
   EXPECT_EQ(errors_.text(), "");
 }
 
 TEST_F(CallbacksTest, InsertsIdsIntoTheUrlUnescaped) {
   notify_participant_change(config_, "a%2Fb", "p%20x", "r", "connect", errors_.get());
   notify_recording_start(config_, "s%3F1", errors_.get());
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].target, "/api/remote/sessions/a%2Fb/participants/connect");
-  EXPECT_EQ(requests[0].body, R"({"participantId":"p%20x","role":"r"})");
-  EXPECT_EQ(requests[1].target, "/api/remote/sessions/s%3F1/recordings/start");
-  EXPECT_NE(requests[1].body.find("sessions/s%3F1/recordings/live-"), std::string::npos);
+  const auto& posts = sender_->posts;
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].url, api_url("/remote/sessions/a%2Fb/participants/connect"));
+  EXPECT_EQ(posts[0].json_body, R"({"participantId":"p%20x","role":"r"})");
+  EXPECT_EQ(posts[1].url, api_url("/remote/sessions/s%3F1/recordings/start"));
+  EXPECT_NE(posts[1].json_body.find("sessions/s%3F1/recordings/live-"), std::string::npos);
 }
 
 // Each callback with its route and the start of its failure line.
@@ -148,28 +130,32 @@ const CallbackCase kCallbacks[] = {
      "relay callback recording completion failed: "},
 };
 
-TEST_F(CallbacksTest, ErrorStatusPrintsTheCallbacksFailureLineWithTheStatusError) {
-  platform_.set_response(respond_status(404));
+// Runs every callback with the sender failing with `description` and checks each one's line.
+void expect_failure_lines(RecordingCallbackSender& sender, const CallbackConfig& config,
+                          const std::string& description) {
+  sender.failure = description;
   for (const CallbackCase& c : kCallbacks) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name + " failing with " + description);
     CapturedStream errors;
-    c.call(config_, errors.get());
-    EXPECT_EQ(errors.text(), c.line_start + "HTTP status client error (404 Not Found) for url (" +
-                                 api_url(c.route) + ")\n");
+    c.call(config, errors.get());
+    EXPECT_EQ(errors.text(), c.line_start + description + "\n");
   }
-  platform_.set_response(respond_status(502));
+}
+
+TEST_F(CallbacksTest, ErrorStatusPrintsTheCallbacksFailureLineWithTheStatusError) {
+  expect_failure_lines(*sender_, config_,
+                       "HTTP status client error (404 Not Found) for url (" +
+                           api_url("/remote/sessions/s1/participants/connect") + ")");
+  sender_->failure = "HTTP status server error (502 Bad Gateway) for url (x)";
   notify_participant_change(config_, "s1", "p1", "device", "disconnect", errors_.get());
   EXPECT_EQ(errors_.text(),
             "relay callback participant disconnect failed: HTTP status server error (502 Bad "
-            "Gateway) for url (" +
-                api_url("/remote/sessions/s1/participants/disconnect") + ")\n");
+            "Gateway) for url (x)\n");
 }
 
-TEST_F(CallbacksTest, RedirectToASuccessfulReplyPrintsNothing) {
-  platform_.set_response(redirect_to("/elsewhere"));
-  platform_.set_response("/elsewhere", respond_status(200));
+TEST_F(CallbacksTest, ASuccessfulPostPrintsNothing) {
   for (const CallbackCase& c : kCallbacks) c.call(config_, errors_.get());
-  EXPECT_EQ(platform_.requests().size(), 6u);
+  EXPECT_EQ(sender_->posts.size(), 3u);
   EXPECT_EQ(errors_.text(), "");
 }
 
@@ -187,73 +173,50 @@ TEST_F(CallbacksTest, ThePlatformsTextInAFailureLineIsEscaped) {
 }
 
 TEST_F(CallbacksTest, ATimeOutPrintsTheFailureLineWithTheTimeOutError) {
-  platform_.set_response(respond_after(milliseconds(20000)));
-  const CallbackConfig quick = config_with_limit(milliseconds(200));
-  for (const CallbackCase& c : kCallbacks) {
-    SCOPED_TRACE(c.name);
-    CapturedStream errors;
-    c.call(quick, errors.get());
-    const std::string expected_start = c.line_start + curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
-    EXPECT_TRUE(errors.text().starts_with(expected_start)) << errors.text();
-    EXPECT_TRUE(errors.text().ends_with("\n"));
-  }
+  expect_failure_lines(
+      *sender_, config_,
+      "Timeout was reached: Operation timed out after 200 milliseconds with 0 bytes received");
 }
 
-TEST_F(CallbacksTest, UnusableBaseOrSecretPrintsEachFailureLineAndSendsNothing) {
+// The callbacks hand an unusable base or secret on as they are; the sender's refusal is printed.
+TEST_F(CallbacksTest, UnusableBaseOrSecretReachesTheSenderAsItIsAndItsRefusalIsPrinted) {
   struct Setting {
     std::string api_base;
     std::string secret;
-    std::string description_start;  // "{route}" stands for the callback's route
+    std::string refusal;
   };
   const Setting settings[] = {
-      {"", "s3cret", "invalid url ({route}): "},
+      {"", "s3cret", "invalid url (/remote/sessions/s1/recordings/start): Bad scheme"},
       {config_.api_base, "s3cret\nx-injected: 1", "invalid x-relay-secret header value"},
       {config_.api_base, "s3cret\x01", "invalid x-relay-secret header value"},
   };
   for (const Setting& setting : settings) {
-    const CallbackConfig config{setting.api_base, setting.secret, config_.client};
-    for (const CallbackCase& c : kCallbacks) {
-      SCOPED_TRACE(c.name + " with base [" + setting.api_base + "]");
-      CapturedStream errors;
-      c.call(config, errors.get());
-      std::string description = setting.description_start;
-      if (const auto at = description.find("{route}"); at != std::string::npos) {
-        description.replace(at, 7, c.route);
-      }
-      EXPECT_TRUE(errors.text().starts_with(c.line_start + description)) << errors.text();
-      EXPECT_TRUE(errors.text().ends_with("\n"));
+    const CallbackConfig config{setting.api_base, setting.secret, sender_};
+    expect_failure_lines(*sender_, config, setting.refusal);
+    ASSERT_EQ(sender_->posts.size(), std::size(kCallbacks));
+    for (std::size_t i = 0; i < std::size(kCallbacks); ++i) {
+      SCOPED_TRACE(kCallbacks[i].name + " with base [" + setting.api_base + "]");
+      EXPECT_EQ(sender_->posts[i].url, setting.api_base + kCallbacks[i].route);
+      EXPECT_EQ(sender_->posts[i].secret, setting.secret);
+      EXPECT_EQ(sender_->posts[i].secret_base_url, setting.api_base);
     }
+    sender_->posts.clear();
   }
-  notify_recording_start(config_, "after", errors_.get());
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].target, "/api/remote/sessions/after/recordings/start");
-  EXPECT_EQ(platform_.accepted_connections(), 1u);
 }
 
-TEST_F(CallbacksTest, AnEmptySecretIsSentAsAnEmptyHeader) {
-  const CallbackConfig config{config_.api_base, "", config_.client};
+TEST_F(CallbacksTest, AnEmptySecretIsHandedOnEmpty) {
+  const CallbackConfig config{config_.api_base, "", sender_};
   notify_participant_change(config, "s1", "p1", "technician", "connect", errors_.get());
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].header("x-relay-secret"), "");
+  ASSERT_EQ(sender_->posts.size(), 1u);
+  EXPECT_EQ(sender_->posts[0].secret, "");
   EXPECT_EQ(errors_.text(), "");
 }
 
-TEST_F(CallbacksTest, ConsecutiveCallbacksShareOneConnection) {
-  notify_participant_change(config_, "s1", "p1", "technician", "connect", errors_.get());
-  notify_recording_start(config_, "s1", errors_.get());
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(platform_.accepted_connections(), 1u);
-  EXPECT_EQ(requests[0].connection, requests[1].connection);
-}
-
 TEST(CallbacksDeathTest, AFailureLineThatCannotBeWrittenEndsTheRelay) {
-  auto client = build_callback_client(kCallbackLimit);
-  ASSERT_TRUE(client) << client.error();
-  // An empty base fails without any traffic; the stream is open for reading only.
-  const CallbackConfig config{"", "s3cret", *client};
+  auto sender = std::make_shared<RecordingCallbackSender>();
+  sender->failure = "invalid url (/remote/sessions/s1/recordings/complete-active): Bad scheme";
+  const CallbackConfig config{"", "s3cret", sender};
+  // The stream is open for reading only.
   std::FILE* unwritable = std::fopen("/dev/null", "r");
   ASSERT_NE(unwritable, nullptr);
   EXPECT_EXIT(notify_recording_complete(config, "s1", unwritable), ::testing::ExitedWithCode(101),

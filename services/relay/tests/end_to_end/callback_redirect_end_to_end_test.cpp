@@ -110,7 +110,7 @@ TEST(CallbackRedirectEndToEnd, ABlankLocationMakesTheRedirectFinal) {
   EXPECT_EQ(relay->process.kill_and_collect().stderr_text, "");
 }
 
-TEST(CallbackRedirectEndToEnd, AStalledBodyAfterTheStatusPrintsNothing) {
+TEST(CallbackRedirectEndToEndRealTime, AStalledBodyAfterTheStatusPrintsNothing) {
   for (const bool close_after_head : {false, true}) {
     SCOPED_TRACE(close_after_head ? "connection closed after the head" : "body stalls");
     StallingReplyServer platform({200, std::chrono::milliseconds(0), close_after_head});

@@ -148,7 +148,10 @@ TEST_F(JoinLeaveEndToEnd, CallbacksFollowTheConnectedCountAndCarryTheBodysRole) 
   EXPECT_EQ(ended.stderr_text, "");
 }
 
-TEST_F(JoinLeaveEndToEnd, HealthCheckSentDuringAJoinsCallbackIsAnsweredAfterTheJoin) {
+// The same relay and platform, for a test that holds a callback back in real time.
+class JoinLeaveEndToEndRealTime : public JoinLeaveEndToEnd {};
+
+TEST_F(JoinLeaveEndToEndRealTime, HealthCheckSentDuringAJoinsCallbackIsAnsweredAfterTheJoin) {
   const std::string connect_target =
       "/api/remote/sessions/" + std::string(kSession) + "/participants/connect";
   platform_.set_response(connect_target, respond_after(std::chrono::milliseconds(1500)));

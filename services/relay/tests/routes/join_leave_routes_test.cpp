@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,30 +11,21 @@
 #include <json_records/record.hpp>
 #include <test_support/scoped_environment.hpp>
 
-#include "callbacks/callback_client.hpp"
 #include "callbacks/callback_config.hpp"
 #include "process/timestamp.hpp"
 #include "routes/replies.hpp"
 #include "server/http_request.hpp"
 #include "sessions/session_store.hpp"
-#include "support/fake_platform.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/join_leave_test_support.hpp"
+#include "support/recording_callback_sender.hpp"
 #include "support/request_capture.hpp"
 #include "support/session_store_setup.hpp"
 
 namespace relay {
 namespace {
 
-// SESSION_SECRET as the only grant secret, and callbacks to the fake platform kept off any
-// proxy the surrounding environment names.
-test_support::ScopedEnvironment::Settings test_environment() {
-  test_support::ScopedEnvironment::Settings settings =
-      grant_secret_environment(std::string(kSecret));
-  settings.emplace_back("NO_PROXY", "127.0.0.1,localhost");
-  settings.emplace_back("no_proxy", "127.0.0.1,localhost");
-  return settings;
-}
+constexpr std::string_view kApiBase = "http://platform.test/api";
 
 enum class JoinOrLeave { kJoin, kLeave };
 
@@ -51,14 +42,7 @@ bool is_error_reply(const HttpReply& reply, std::string_view message, std::uint6
 
 class JoinLeaveRoutesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(platform_.start());
-    auto client = build_callback_client(std::chrono::seconds(10));
-    ASSERT_TRUE(client) << client.error();
-    callbacks_ =
-        CallbackConfig{platform_.base_url() + "/api", std::string(kCallbackSecret), *client};
-    put_session(store_, kSession);
-  }
+  void SetUp() override { put_session(store_, kSession); }
 
   std::size_t stored_session_count() {
     auto lock = lock_session_store(store_);
@@ -82,7 +66,7 @@ class JoinLeaveRoutesTest : public ::testing::Test {
       handle_leave(request, store_, callbacks, id);
     }
     EXPECT_EQ(capture.count(), 1u);
-    return capture.count() == 0 ? HttpReply{0, ""} : capture.last();
+    return capture.count() == 0 ? HttpReply{0, "", nullptr} : capture.last();
   }
 
   // The route with a valid grant for kSession, the participant and the role.
@@ -93,22 +77,23 @@ class JoinLeaveRoutesTest : public ::testing::Test {
                 callbacks_on);
   }
 
-  // The targets of the callbacks received from index `from` on, less the session's prefix.
+  // The urls of the callbacks posted from index `from` on, less the session's prefix.
   std::vector<std::string> callback_routes(std::size_t from = 0) const {
-    const std::string prefix = "/api/remote/sessions/" + std::string(kSession) + "/";
+    const std::string prefix =
+        std::string(kApiBase) + "/remote/sessions/" + std::string(kSession) + "/";
     std::vector<std::string> routes;
-    const auto requests = platform_.requests();
-    for (std::size_t i = from; i < requests.size(); ++i) {
-      const std::string& target = requests[i].target;
-      routes.push_back(target.starts_with(prefix) ? target.substr(prefix.size()) : target);
+    for (std::size_t i = from; i < sender_->posts.size(); ++i) {
+      const std::string& url = sender_->posts[i].url;
+      routes.push_back(url.starts_with(prefix) ? url.substr(prefix.size()) : url);
     }
     return routes;
   }
 
-  const test_support::ScopedEnvironment environment_{test_environment()};
+  const test_support::ScopedEnvironment environment_{
+      grant_secret_environment(std::string(kSecret))};
   SessionStore store_;
-  FakePlatform platform_;
-  CallbackConfig callbacks_;
+  std::shared_ptr<RecordingCallbackSender> sender_ = std::make_shared<RecordingCallbackSender>();
+  CallbackConfig callbacks_{std::string(kApiBase), std::string(kCallbackSecret), sender_};
 };
 
 TEST(AnyParticipantConnected, CountsOnlyTheExactStatusConnected) {
@@ -199,7 +184,7 @@ TEST_F(JoinLeaveRoutesTest, ChecksBodyThenGrantThenSessionThenParticipant) {
   EXPECT_EQ(participant_states(session), std::vector<std::string>{"tech-1/technician/connected"});
   EXPECT_EQ(session.participants.at(0).joined_at, "1700000001");
   EXPECT_EQ(stored_session_count(), 1u);
-  EXPECT_TRUE(platform_.requests().empty());
+  EXPECT_TRUE(sender_->posts.empty());
 }
 
 TEST_F(JoinLeaveRoutesTest, FirstJoinAppendsAConnectedEntryThenConnectsAndStartsARecording) {
@@ -220,10 +205,13 @@ TEST_F(JoinLeaveRoutesTest, FirstJoinAppendsAConnectedEntryThenConnectsAndStarts
 
   EXPECT_EQ(callback_routes(),
             (std::vector<std::string>{"participants/connect", "recordings/start"}));
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].body, R"({"participantId":"tech-1","role":"technician"})");
-  EXPECT_EQ(requests[1].header("x-relay-secret"), kCallbackSecret);
+  const auto& posts = sender_->posts;
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].json_body, R"({"participantId":"tech-1","role":"technician"})");
+  for (const RecordedPost& post : posts) {
+    EXPECT_EQ(post.secret, kCallbackSecret);
+    EXPECT_EQ(post.secret_base_url, kApiBase);
+  }
 }
 
 TEST_F(JoinLeaveRoutesTest, ConnectedCountDecidesTheRecordingCallbacks) {
@@ -281,7 +269,7 @@ TEST_F(JoinLeaveRoutesTest, ConnectedCountDecidesTheRecordingCallbacks) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
-    const std::size_t seen = platform_.requests().size();
+    const std::size_t seen = sender_->posts.size();
     const HttpReply reply = granted(step.route, step.participant_id, step.role);
     EXPECT_EQ(reply.status, kStatusOk) << reply.body;
     EXPECT_EQ(replied_participant_states(reply.body), step.states);
@@ -311,9 +299,9 @@ TEST_F(JoinLeaveRoutesTest, RejoinWithAnotherRoleKeepsTheStoredEntryAndRepliesPr
             "  \"transfers\": [],\n"
             "  \"signals\": []\n"
             "}");
-  const auto requests = platform_.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].body, R"({"participantId":"tech-1","role":"operator"})");
+  const auto& posts = sender_->posts;
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].json_body, R"({"participantId":"tech-1","role":"operator"})");
 }
 
 TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNothing) {
@@ -330,7 +318,7 @@ TEST_F(JoinLeaveRoutesTest, JoinLeaveLoopKeepsOneEntryAndWithCallbacksOffSendsNo
         (std::vector<std::string>{"dev-1/device/disconnected", "tech-1/technician/disconnected"}));
   }
   EXPECT_EQ(stored_session(store_, kSession).participants.size(), 2u);
-  EXPECT_TRUE(platform_.requests().empty());
+  EXPECT_TRUE(sender_->posts.empty());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ ConnectionDeadlines short_deadlines() {
 
 // A server whose request loop answers "/big" with kBigReplyBytes and everything else with the
 // size of the body it got; the loop can be held, as a slow handler holds it.
-class ServedConnections : public ::testing::Test {
+class ServedConnectionsRealTime : public ::testing::Test {
  protected:
   void start(ConnectionDeadlines deadlines) {
     stopping_ = false;
@@ -108,7 +108,7 @@ class ServedConnections : public ::testing::Test {
   bool stopping_ = false;  // guarded by mutex_
 };
 
-TEST_F(ServedConnections, EachDeadlineEndsAClientThatStopsMoving) {
+TEST_F(ServedConnectionsRealTime, EachDeadlineEndsAClientThatStopsMoving) {
   struct Case {
     const char* what;
     milliseconds ConnectionDeadlines::*deadline;  // the one deadline shortened
@@ -150,7 +150,7 @@ TEST_F(ServedConnections, EachDeadlineEndsAClientThatStopsMoving) {
   }
 }
 
-TEST_F(ServedConnections, DiscardedBodyThatStallsAfterItsReplyEndsTheConnection) {
+TEST_F(ServedConnectionsRealTime, DiscardedBodyThatStallsAfterItsReplyEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
   deadlines.body_progress = kShort;
   start(deadlines);
@@ -164,7 +164,7 @@ TEST_F(ServedConnections, DiscardedBodyThatStallsAfterItsReplyEndsTheConnection)
   EXPECT_TRUE(connection.closed_by_server(kCloseWait));
 }
 
-TEST_F(ServedConnections, HeadTrickledByteByByteIsCutOffAtItsDeadline) {
+TEST_F(ServedConnectionsRealTime, HeadTrickledByteByByteIsCutOffAtItsDeadline) {
   ConnectionDeadlines deadlines = long_deadlines();
   deadlines.head = kShort;
   start(deadlines);
@@ -182,7 +182,7 @@ TEST_F(ServedConnections, HeadTrickledByteByByteIsCutOffAtItsDeadline) {
   EXPECT_TRUE(closed);
 }
 
-TEST_F(ServedConnections, ReplyTheClientDoesNotReadEndsTheConnection) {
+TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
   deadlines.reply_progress = kShort;
   start(deadlines);
@@ -194,7 +194,7 @@ TEST_F(ServedConnections, ReplyTheClientDoesNotReadEndsTheConnection) {
   EXPECT_LT(*received, kBigReplyBytes);
 }
 
-TEST_F(ServedConnections, SlowButFlowingBodyIsReadWhole) {
+TEST_F(ServedConnectionsRealTime, SlowButFlowingBodyIsReadWhole) {
   start(short_deadlines());
   auto connection = connect();
   const std::string body(40, 'b');
@@ -209,7 +209,7 @@ TEST_F(ServedConnections, SlowButFlowingBodyIsReadWhole) {
   EXPECT_EQ(reply->body, "40");
 }
 
-TEST_F(ServedConnections, CompleteRequestsWaitBehindASlowHandlerPastEveryDeadline) {
+TEST_F(ServedConnectionsRealTime, CompleteRequestsWaitBehindASlowHandlerPastEveryDeadline) {
   start(short_deadlines());
   hold_loop();
   auto posting = connect();
@@ -233,7 +233,7 @@ TEST_F(ServedConnections, CompleteRequestsWaitBehindASlowHandlerPastEveryDeadlin
   EXPECT_EQ(next->body, "3");
 }
 
-TEST_F(ServedConnections, ConnectionsClosedByDeadlinesLeaveTheServerAnswering) {
+TEST_F(ServedConnectionsRealTime, ConnectionsClosedByDeadlinesLeaveTheServerAnswering) {
   start(short_deadlines());
   std::vector<HttpTestConnection> idle;
   for (int i = 0; i < 50; ++i) idle.push_back(connect());
