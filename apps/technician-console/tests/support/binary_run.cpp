@@ -95,6 +95,15 @@ std::optional<int> wait_bounded(pid_t pid) {
     const rlimit limit{*settings.address_space_bytes, *settings.address_space_bytes};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
+  if (settings.file_size_bytes) {
+    const rlimit limit{*settings.file_size_bytes, *settings.file_size_bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+  }
+  // Signals that tests send take their usual effect, whatever the test runner ignores.
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) signal(signal_number, SIG_DFL);
+  // A run ended by a signal on purpose leaves no core file behind.
+  const rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
   execve(argv[0], argv, envp);
   _exit(127);
 }
@@ -146,7 +155,8 @@ ProcessRun run_pelorin(std::vector<std::string> args, const RunSettings& setting
 
 ProcessRun run_pelorin(std::vector<std::string> args, bool closed_stdout,
                        std::optional<std::uint64_t> address_space_bytes) {
-  return run_pelorin(std::move(args), RunSettings{closed_stdout, address_space_bytes, {}});
+  return run_pelorin(std::move(args),
+                     RunSettings{closed_stdout, address_space_bytes, std::nullopt, {}});
 }
 
 }  // namespace console_test

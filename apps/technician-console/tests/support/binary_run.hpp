@@ -21,6 +21,7 @@ struct ProcessRun {
 struct RunSettings {
   bool closed_stdout = false;
   std::optional<std::uint64_t> address_space_bytes;  // RLIMIT_AS of the child
+  std::optional<std::uint64_t> file_size_bytes;      // RLIMIT_FSIZE of the child
   // "NAME=value" entries added to the child's environment; one that names NO_PROXY or no_proxy
   // replaces the local host exemption.
   std::vector<std::string> environment;
