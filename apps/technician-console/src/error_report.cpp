@@ -4,14 +4,22 @@
 #include <cstddef>
 #include <string_view>
 
+#include "util/printable_text.hpp"
+
 namespace console {
 namespace {
 
+constexpr std::string_view kMessagePrefix = "Error: ";
+constexpr std::string_view kMessageIndent = "       ";  // under the text after kMessagePrefix
 constexpr std::string_view kSingleCauseIndent = "    ";
 constexpr std::string_view kNumberedCauseIndent = "       ";
 
-// Appends `text` and a line feed; each line after the first starts with `indent`, empty ones too.
-void append_indented(std::string& out, std::string_view text, std::string_view indent) {
+// Appends `raw` made printable and a line feed; each line after the first starts with `indent`,
+// empty ones too. The texts come from replies and the user's input, so nothing in them may move
+// the cursor or start a line of its own at the margin.
+void append_indented(std::string& out, std::string_view raw, std::string_view indent) {
+  const std::string printable_text = printable_keeping_line_feeds(raw);
+  const std::string_view text = printable_text;
   std::size_t start = 0;
   while (true) {
     std::size_t end = text.find('\n', start);
@@ -33,7 +41,8 @@ std::string right_aligned(std::size_t number, std::size_t width) {
 }  // namespace
 
 std::string format_error_report(const Error& error) {
-  std::string out = "Error: " + error.message + "\n";
+  std::string out(kMessagePrefix);
+  append_indented(out, error.message, kMessageIndent);
   if (error.causes.empty()) return out;
   out += "\nCaused by:\n";
   if (error.causes.size() == 1) {

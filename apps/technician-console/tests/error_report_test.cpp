@@ -42,6 +42,24 @@ TEST(ErrorReport, FormatsTheMessageAndItsCauses) {
   }
 }
 
+TEST(ErrorReport, EscapesTerminalControlsButKeepsLineFeedsAsIndentedLines) {
+  const ReportCase cases[] = {
+      {"C1 and C0 controls in the message and a cause",
+       make_error("bad \x1b[2J\xc2\x9b", {"quoted \"\xc2\x85\r\x7f\""}),
+       "Error: bad \\u001b[2J\\u009b\n\nCaused by:\n    quoted \"\\u0085\\r\\u007f\"\n"},
+      {"a byte that is not UTF-8", make_error("outer", {"a\x9b", "\xc3("}),
+       "Error: outer\n\nCaused by:\n    0: a\\x9b\n    1: \\xc3(\n"},
+      {"a line feed in the message", make_error("first\nError: forged"),
+       "Error: first\n       Error: forged\n"},
+      {"tabs and other characters stay", make_error("tab\there", {"jos\xc3\xa9 \xe2\x80\xa8"}),
+       "Error: tab\there\n\nCaused by:\n    jos\xc3\xa9 \xe2\x80\xa8\n"},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(format_error_report(c.error), c.report);
+  }
+}
+
 TEST(ErrorReport, RightAlignsTwoDigitIndexesInFiveCharacters) {
   std::vector<std::string> causes;
   for (int i = 0; i < 11; ++i) causes.push_back("cause " + std::to_string(i));

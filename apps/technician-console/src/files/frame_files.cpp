@@ -2,17 +2,15 @@
 #include "files/frame_files.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <system_error>
 #include <utility>
 
-#include "util/fd_io.hpp"
+#include "files/frame_write.hpp"
 #include "util/os_error.hpp"
 #include "util/printable_text.hpp"
 
@@ -20,23 +18,6 @@ namespace console {
 namespace {
 
 Error file_system_error(const std::error_code& code) { return make_error(os_error_text(code)); }
-
-constexpr int kTemporaryNameAttempts = 16;
-
-// A hidden name not likely to be taken: ".pelorin-frame-" and 16 random hexadecimal digits.
-// Names are only tried with O_EXCL, so a guessed one costs an attempt, never a file.
-std::string temporary_frame_name() {
-  std::uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    random =
-        static_cast<std::uint64_t>(::getpid()) ^
-        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string name = ".pelorin-frame-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += kHex[(random >> shift) & 0xF];
-  return name;
-}
 
 // Opens `directory` to work relative to it; `extra_flags` may add O_NOFOLLOW. O_PATH needs no
 // read permission, so a folder the user may only write to and search works as well.
@@ -126,23 +107,7 @@ Result<void> prepare_default_save_directory(const std::filesystem::path& directo
 Result<void> write_file_in(const SaveDirectory& directory, const std::string& name,
                            std::string_view bytes) {
   if (directory.fd() < 0) return tl::unexpected(make_error(os_error_text(directory.open_error())));
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
-    temporary = temporary_frame_name();
-    fd = ::openat(directory.fd(), temporary.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return tl::unexpected(make_error(os_error_text(errno)));
-  int error = write_all(fd, bytes);
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 &&
-      ::renameat(directory.fd(), temporary.c_str(), directory.fd(), name.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlinkat(directory.fd(), temporary.c_str(), 0);
+  if (const int error = replace_file_at(directory.fd(), name, bytes); error != 0) {
     return tl::unexpected(make_error(os_error_text(error)));
   }
   return {};

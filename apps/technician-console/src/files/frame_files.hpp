@@ -68,11 +68,10 @@ class SaveDirectory {
 [[nodiscard]] Result<void> prepare_save_directory(const std::filesystem::path& directory);
 [[nodiscard]] Result<void> prepare_default_save_directory(const std::filesystem::path& directory);
 
-// Puts a file holding exactly `bytes` under `name` in `directory`, never through a link: the
-// bytes go to a new hidden file beside it (created exclusively, mode 0666 less the umask),
-// which is then renamed over `name`, so whatever stood there (a symbolic link included) is
-// replaced and a reader never sees part of a frame. The hidden file is removed on failure.
-// Error: the operating system's reason (for a directory that could not be opened, that one).
+// Puts a file holding exactly `bytes` under `name` in `directory` as replace_file_at does: never
+// through a link, never seen or left in part, with the permission bits of a replaced file of
+// the user's own. Error: the operating system's reason (for a directory that could not be
+// opened, that one).
 [[nodiscard]] Result<void> write_file_in(const SaveDirectory& directory, const std::string& name,
                                          std::string_view bytes);
 

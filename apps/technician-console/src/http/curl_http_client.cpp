@@ -33,7 +33,7 @@ struct Transfer {
   Clock::time_point started = Clock::now();  // of the first hop: `head` covers the whole chain
   std::optional<Clock::time_point> head_done;
   long status = 0;
-  std::optional<std::string> location;  // of the head being read
+  std::optional<std::string> location;  // the first Location of the head being read, trimmed
   bool redirected = false;              // the hop ended in a redirect to `location`
   bool rejected = false;                // final head with a 4xx or 5xx status: body not read
   bool timed_out = false;
@@ -58,7 +58,8 @@ std::string_view trim_header_value(std::string_view value) {
 // rejected status, or a redirect, whose body is of no use.
 bool on_head_end(Transfer& transfer, long status) {
   if (status >= 100 && status < 200) return true;
-  if (is_followed_redirect(status) && transfer.location) {
+  // A blank Location names no target: the reply is final, as the relay's callbacks read it.
+  if (is_followed_redirect(status) && transfer.location && !transfer.location->empty()) {
     transfer.redirected = true;
     transfer.status = status;
     return false;
@@ -81,7 +82,8 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (transfer.head_done) return line.size();  // trailers
   try {
     if (starts_with_ignoring_case(line, "http/")) transfer.location.reset();
-    if (starts_with_ignoring_case(line, "location:")) {
+    // Of several Location fields the first counts, as the library and the relay read them.
+    if (starts_with_ignoring_case(line, "location:") && !transfer.location) {
       transfer.location = std::string(trim_header_value(line.substr(9)));
     }
   } catch (...) {

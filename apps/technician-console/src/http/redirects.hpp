@@ -9,7 +9,8 @@ namespace console {
 inline constexpr int kMaxRedirects = 10;
 
 // True for the statuses that are followed when the reply names a Location: 301, 302, 303, 307
-// and 308. Any other status, 3xx included, is the final reply.
+// and 308. Any other status, 3xx included, is the final reply, and so is one of these whose
+// first Location field is blank after trimming blanks, tabs, CR and LF.
 [[nodiscard]] bool is_followed_redirect(long status);
 
 // The method of the request that follows a `status` redirect of a `method` request: 301, 302

@@ -1,10 +1,13 @@
 // Texts from replies made safe to print on an output line.
 #include "util/printable_text.hpp"
 
+#include <json_records/utf8.hpp>
+
 namespace console {
 namespace {
 
 constexpr unsigned char kC1Lead = 0xC2;  // UTF-8 lead byte of U+0080 to U+00BF
+constexpr char kHex[] = "0123456789abcdef";
 
 // The code point of the control character at `text[i]`, with its length in bytes; length 0
 // when there is none there. U+0080 to U+009F are two bytes, C2 80 to C2 9F.
@@ -40,10 +43,18 @@ void append_escape(std::string& out, unsigned code) {
     default:
       break;
   }
-  constexpr char kHex[] = "0123456789abcdef";
   out += "\\u00";
   out += kHex[code >> 4];
   out += kHex[code & 0xF];
+}
+
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
+std::size_t utf8_length_at(std::string_view text) {
+  constexpr std::size_t kLongest = 4;
+  for (std::size_t length = 1; length <= kLongest && length <= text.size(); ++length) {
+    if (jsonrec::is_valid_utf8(text.substr(0, length))) return length;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -60,6 +71,29 @@ std::string printable(std::string_view text) {
     }
     append_escape(out, control.code);
     i += control.length;
+  }
+  return out;
+}
+
+std::string printable_keeping_line_feeds(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const ControlAt control = control_at(text, i);
+    if (control.length != 0 && control.code != '\t' && control.code != '\n') {
+      append_escape(out, control.code);
+      i += control.length;
+      continue;
+    }
+    const std::size_t length = utf8_length_at(text.substr(i));
+    if (length == 0) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
   }
   return out;
 }

@@ -12,6 +12,11 @@ namespace console {
 // and quote included, stays as it is, so an ordinary text prints unchanged.
 [[nodiscard]] std::string printable(std::string_view text);
 
+// `text` (any bytes) escaped as printable() does, except that a line feed stays as it is, and with
+// each byte that does not begin a well-formed UTF-8 sequence written as \xNN in lower-case hex.
+// For texts that may span lines on purpose, such as the error report's messages.
+[[nodiscard]] std::string printable_keeping_line_feeds(std::string_view text);
+
 // True when `text` holds a control character: U+0000 to U+001F, U+007F or U+0080 to U+009F.
 [[nodiscard]] bool has_control_character(std::string_view text);
 

@@ -35,5 +35,24 @@ TEST(PrintableText, EscapesLineBreaksTerminalControlsAndC1ButKeepsEverythingElse
   }
 }
 
+TEST(PrintableText, KeepingLineFeedsEscapesTheSameControlsAndBytesThatAreNotUtf8) {
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"two\nlines\n", "two\nlines\n"},
+      {"cr\r\x1b[A\x7f\xc2\x9b\t", "cr\\r\\u001b[A\\u007f\\u009b\t"},
+      {"lone \x9b, cut \xe2\x80, overlong \xc0\xaf",
+       "lone \\x9b, cut \\xe2\\x80, overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"josé 日本 😀 \xe2\x80\xae", "josé 日本 😀 \xe2\x80\xae"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printed);
+    EXPECT_EQ(printable_keeping_line_feeds(c.text), c.printed);
+  }
+}
+
 }  // namespace
 }  // namespace console
