@@ -49,6 +49,28 @@ bool Parser::parse_hex4(std::uint16_t& out) {
   return true;
 }
 
+bool Parser::parse_unicode_escape(std::string* out) {
+  std::uint16_t unit;
+  if (!parse_hex4(unit)) return false;
+  if (out == nullptr) return true;  // skipped strings take any four hex digits
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
+  if (unit < 0xD800 || unit > 0xDBFF) {
+    append_utf8(*out, unit);
+    return true;
+  }
+  for (char expected : {'\\', 'u'}) {
+    if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
+    if (text_[pos_] != expected) return fail_at_char("unexpected end of hex escape");
+    ++pos_;
+  }
+  std::uint16_t low;
+  if (!parse_hex4(low)) return false;
+  if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
+  append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                        (static_cast<std::uint32_t>(low) - 0xDC00));
+  return true;
+}
+
 bool Parser::parse_escape(std::string* out) {
   if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
   const char c = text_[pos_];
@@ -78,30 +100,9 @@ bool Parser::parse_escape(std::string* out) {
     case 't':
       decoded = '\t';
       break;
-    case 'u': {
+    case 'u':
       ++pos_;
-      std::uint16_t unit;
-      if (!parse_hex4(unit)) return false;
-      if (out == nullptr) return true;  // skipped strings take any four hex digits
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        return fail("lone leading surrogate in hex escape", pos_);
-      }
-      if (unit < 0xD800 || unit > 0xDBFF) {
-        append_utf8(*out, unit);
-        return true;
-      }
-      for (char expected : {'\\', 'u'}) {
-        if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
-        if (text_[pos_] != expected) return fail_at_char("unexpected end of hex escape");
-        ++pos_;
-      }
-      std::uint16_t low;
-      if (!parse_hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
-      append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                            (static_cast<std::uint32_t>(low) - 0xDC00));
-      return true;
-    }
+      return parse_unicode_escape(out);
     default:
       return fail_at_char("invalid escape");
   }

@@ -76,6 +76,8 @@ class Parser {
   bool parse_string(std::string& out);  // at the opening quote; escapes decoded, UTF-8 checked
   bool skip_string();                   // at the opening quote; no surrogate or UTF-8 checks
   bool parse_escape(std::string* out);  // after the backslash; out == nullptr: skipping
+  // After "\u": the code unit, joined with the trailing surrogate escape a leading one needs.
+  bool parse_unicode_escape(std::string* out);
   bool parse_hex4(std::uint16_t& out);
   bool parse_number(detail::Number& out);
   bool skip_value();  // an undeclared key's value: well-formed, nesting not limited
