@@ -4,6 +4,7 @@
 #include <string>
 
 #include "json_records/parser.hpp"
+#include "json_records/writer.hpp"
 #include "scan.hpp"
 
 namespace jsonrec {
@@ -111,16 +112,20 @@ bool Parser::parse_escape(std::string* out) {
   return true;
 }
 
-bool Parser::parse_string(std::string& out) {
+bool Parser::parse_string(std::string& out, StringForm form) {
   ++pos_;  // the opening quote
+  const bool written = form == StringForm::written;
   const char* const data = text_.data();
   const char* const end = data + text_.size();
-  // The common string, plain ASCII up to its closing quote, is taken in one piece.
+  if (written) out.push_back('"');
+  // The common string, plain ASCII up to its closing quote, is taken in one piece: its bytes need
+  // no escape in either form.
   {
     const char* run = data + pos_;
     const char* special = detail::find_string_special(run, end);
     if (special != end && *special == '"' && detail::is_ascii(run, special)) {
       out.append(run, static_cast<std::size_t>(special - run));
+      if (written) out.push_back('"');
       pos_ = static_cast<std::size_t>(special - data) + 1;
       return true;
     }
@@ -136,13 +141,21 @@ bool Parser::parse_string(std::string& out) {
     if (*special == '"') {
       ++pos_;
       if (!valid_utf8) return fail("invalid unicode code point", pos_);
+      if (written) out.push_back('"');
       return true;
     }
     if (*special != '\\') {
       return fail_at_char("control character (\\u0000-\\u001F) found while parsing a string");
     }
     ++pos_;
-    if (!parse_escape(&out)) return false;
+    if (!written) {
+      if (!parse_escape(&out)) return false;
+      continue;
+    }
+    // Escapes are re-made as the writer makes them: \u00e9 becomes the character, \/ a '/'.
+    escaped_.clear();
+    if (!parse_escape(&escaped_)) return false;
+    append_escaped(out, escaped_);
   }
 }
 
