@@ -1,5 +1,8 @@
 // The JSON record library side by side with RapidJSON and nlohmann on the same documents: a
-// number-heavy document read and written, and a 500-signal poll reply read into a free value.
+// number-heavy document read and written, an object-heavy one of numbers written and read to
+// compact text, a 500-signal poll reply read into a free value, and payload shapes (many empty
+// arrays, deep nesting, one wide object) read to compact text, as the relay stores a payload.
+// Reading to compact text is set against the anchors' full parse into their trees.
 // Build: cmake --build build --target json_compare_bench && build/bench/json_compare_bench
 //
 // Standard output holds one line per row, tab-separated, for scripts:
@@ -27,6 +30,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json_records/compact_json.hpp"
 #include "json_records/record.hpp"
 
 namespace {
@@ -77,6 +81,53 @@ std::string numbers_document() {
   document.emplace_back("readings", std::move(readings));
   document.emplace_back("scales", std::move(scales));
   return jsonrec::to_json(jsonrec::Value(std::move(document)), jsonrec::Layout::compact);
+}
+
+// 40,000 points of six numeric fields each: short binary fractions, large integers and counters,
+// keys in the order a program would write them (not sorted).
+std::string object_numbers_document() {
+  SplitMix rng;
+  jsonrec::Array points;
+  for (int i = 0; i < 40000; ++i) {
+    jsonrec::Object point;
+    point.emplace_back("x", static_cast<double>(rng.next() % 100000) / 64.0 - 700.0);
+    point.emplace_back("y", static_cast<double>(rng.next() % 100000) / 16.0);
+    point.emplace_back("weight", static_cast<double>(rng.next() % 1000) / 8.0 + 0.125);
+    point.emplace_back("id", std::uint64_t{1} << 62 | rng.next() >> 2);
+    point.emplace_back("seen", rng.next() % 100000);
+    point.emplace_back("hops", static_cast<std::uint64_t>(i % 17));
+    points.emplace_back(jsonrec::make_object(std::move(point)));
+  }
+  return jsonrec::to_json(jsonrec::Value(std::move(points)), jsonrec::Layout::compact);
+}
+
+// Payload shapes that cost a tree the most: a megabyte of empty arrays, arrays and objects
+// nested 100 deep again and again, and one object of 50,000 members in no particular order.
+std::string empty_arrays_document() {
+  std::string out = "[";
+  for (int i = 0; i < 350000; ++i) out += i == 0 ? "[]" : ",[]";
+  return out + "]";
+}
+
+std::string deep_document() {
+  std::string out = "[";
+  for (int i = 0; i < 2000; ++i) {
+    if (i > 0) out += ',';
+    for (int d = 0; d < 50; ++d) out += "{\"a\":[";
+    out += "1";
+    for (int d = 0; d < 50; ++d) out += "]}";
+  }
+  return out + "]";
+}
+
+std::string wide_document() {
+  SplitMix rng;
+  std::string out = "{";
+  for (int i = 0; i < 50000; ++i) {
+    if (i > 0) out += ',';
+    out += "\"member-" + std::to_string(rng.next() % 1000000) + "\":" + std::to_string(i);
+  }
+  return out + "}";
 }
 
 // The relay's signal record and poll reply, keys in the order the relay writes them.
@@ -195,6 +246,45 @@ void report(const Row& row, std::size_t bytes) {
   std::exit(1);
 }
 
+// Our reading of `text` into compact text against each anchor's parse into its tree.
+void report_compact_read(const char* name, const std::string& text) {
+  const auto ours = jsonrec::read_json<jsonrec::CompactJson>(text);
+  const auto tree = jsonrec::read_json<jsonrec::Value>(text);
+  if (!ours || !tree || ours->text != jsonrec::to_json(*tree, jsonrec::Layout::compact)) {
+    fail("a document does not read to the tree writer's compact text");
+  }
+  Row row{name, 0, 0, 0};
+  row.ours = best_seconds(
+      [&] { sink = sink + jsonrec::read_json<jsonrec::CompactJson>(text)->text.size(); });
+  row.rapidjson = best_seconds([&] {
+    rapidjson::Document d;
+    d.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    sink = sink + d.IsObject();
+  });
+  row.nlohmann = best_seconds([&] { sink = sink + nlohmann::json::parse(text).size(); });
+  report(row, text.size());
+}
+
+// Writing a document read by each library into its own tree, to compact text.
+void report_write(const char* name, const std::string& text) {
+  const auto ours = jsonrec::read_json<jsonrec::Value>(text);
+  rapidjson::Document rapid;
+  rapid.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+  const nlohmann::json nlohmann_tree = nlohmann::json::parse(text);
+  if (!ours || rapid.HasParseError()) fail("a document to write does not read");
+  Row row{name, 0, 0, 0};
+  row.ours =
+      best_seconds([&] { sink = sink + jsonrec::to_json(*ours, jsonrec::Layout::compact).size(); });
+  row.rapidjson = best_seconds([&] {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    rapid.Accept(writer);
+    sink = sink + buffer.GetSize();
+  });
+  row.nlohmann = best_seconds([&] { sink = sink + nlohmann_tree.dump().size(); });
+  report(row, text.size());
+}
+
 }  // namespace
 
 int main() {
@@ -249,5 +339,12 @@ int main() {
                rapid_default / parse.ours);
   report(write, numbers.size());
   report(free_value, poll.size());
+
+  const std::string object_numbers = object_numbers_document();
+  report_write("json object numbers write", object_numbers);
+  report_compact_read("json object numbers to compact", object_numbers);
+  report_compact_read("json empty arrays to compact", empty_arrays_document());
+  report_compact_read("json deep nesting to compact", deep_document());
+  report_compact_read("json wide object to compact", wide_document());
   return 0;
 }

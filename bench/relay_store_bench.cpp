@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,16 +47,14 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-relay::RelaySignal signal_from_body(const std::string& body) {
-  auto request = relay::read_create_signal_request(body);
+// Reads a signal body and stores it in `session`, as the signal route does.
+void append_body(relay::RelaySession& session, const std::string& body) {
+  const auto request = relay::read_create_signal_request(body);
   if (!request) std::abort();
-  relay::RelaySignal signal;
-  signal.from_participant_id = std::move(request->from_participant_id);
-  signal.to_participant_id = std::move(request->to_participant_id);
-  signal.kind = std::move(request->kind);
-  signal.payload = std::move(request->payload);
-  signal.created_at = "1700000000";
-  return signal;
+  std::optional<std::string_view> to;
+  if (request->to_participant_id) to = *request->to_participant_id;
+  relay::append_signal(session, {request->from_participant_id, to, request->kind,
+                                 request->payload.text, "1700000000"});
 }
 
 std::string signal_body(const std::string& kind, const std::string& payload_json) {
@@ -91,8 +90,7 @@ void fill_full_store(relay::SessionStore& store) {
     session.device_id = "device-1";
     session.created_at = "1700000000";
     relay::RelaySession& stored = lock.sessions()[session.session_id] = std::move(session);
-    for (int i = 0; i < kSignalsPerSession; ++i)
-      relay::append_signal(stored, signal_from_body(body));
+    for (int i = 0; i < kSignalsPerSession; ++i) append_body(stored, body);
   }
 }
 
@@ -136,7 +134,7 @@ void measure_poll(const char* name, relay::SessionStore& store, const std::strin
     relay::RelaySession& session = lock.sessions()[name];
     session.session_id = name;
     const std::string body = signal_body(kind, payload);
-    for (int i = 0; i < signals; ++i) relay::append_signal(session, signal_from_body(body));
+    for (int i = 0; i < signals; ++i) append_body(session, body);
   }
   const std::string target = std::string("/sessions/") + name + "/signals";
   std::size_t reply_bytes = 0;

@@ -120,7 +120,17 @@ bool Parser::mismatch(std::string_view expected) {
 
 // ---- tokens -----------------------------------------------------------------------------------
 
-void Parser::skip_white_space() {
+void Parser::skip_white_space_run() {
+  const std::size_t start = pos_;
+  skip_blanks();
+  // White space is the one thing the compact text leaves out wherever it stands.
+  if (compact_ != nullptr && pos_ != start) {
+    copy_to_compact(start);
+    copied_until_ = pos_;
+  }
+}
+
+void Parser::skip_blanks() {
   const std::size_t size = text_.size();
   while (pos_ < size) {
     const char c = text_[pos_];
@@ -137,13 +147,6 @@ void Parser::skip_white_space() {
     }
     ++pos_;
   }
-}
-
-bool Parser::enter() {
-  if (depth_ + 1 >= kNestingBudget) return fail_at_char("recursion limit exceeded");
-  ++depth_;
-  ++pos_;
-  return true;
 }
 
 bool Parser::parse_ident(std::string_view word) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "json_records/parser.hpp"
+#include "json_records/writer.hpp"
 #include "scan.hpp"
 
 namespace jsonrec {
@@ -49,6 +50,28 @@ bool Parser::parse_hex4(std::uint16_t& out) {
   return true;
 }
 
+bool Parser::parse_unicode_escape(std::string* out) {
+  std::uint16_t unit;
+  if (!parse_hex4(unit)) return false;
+  if (out == nullptr) return true;  // skipped strings take any four hex digits
+  if (unit >= 0xDC00 && unit <= 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
+  if (unit < 0xD800 || unit > 0xDBFF) {
+    append_utf8(*out, unit);
+    return true;
+  }
+  for (char expected : {'\\', 'u'}) {
+    if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
+    if (text_[pos_] != expected) return fail_at_char("unexpected end of hex escape");
+    ++pos_;
+  }
+  std::uint16_t low;
+  if (!parse_hex4(low)) return false;
+  if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
+  append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
+                        (static_cast<std::uint32_t>(low) - 0xDC00));
+  return true;
+}
+
 bool Parser::parse_escape(std::string* out) {
   if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
   const char c = text_[pos_];
@@ -78,30 +101,9 @@ bool Parser::parse_escape(std::string* out) {
     case 't':
       decoded = '\t';
       break;
-    case 'u': {
+    case 'u':
       ++pos_;
-      std::uint16_t unit;
-      if (!parse_hex4(unit)) return false;
-      if (out == nullptr) return true;  // skipped strings take any four hex digits
-      if (unit >= 0xDC00 && unit <= 0xDFFF) {
-        return fail("lone leading surrogate in hex escape", pos_);
-      }
-      if (unit < 0xD800 || unit > 0xDBFF) {
-        append_utf8(*out, unit);
-        return true;
-      }
-      for (char expected : {'\\', 'u'}) {
-        if (pos_ >= text_.size()) return fail_at_end("EOF while parsing a string");
-        if (text_[pos_] != expected) return fail_at_char("unexpected end of hex escape");
-        ++pos_;
-      }
-      std::uint16_t low;
-      if (!parse_hex4(low)) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_);
-      append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                            (static_cast<std::uint32_t>(low) - 0xDC00));
-      return true;
-    }
+      return parse_unicode_escape(out);
     default:
       return fail_at_char("invalid escape");
   }
@@ -110,16 +112,20 @@ bool Parser::parse_escape(std::string* out) {
   return true;
 }
 
-bool Parser::parse_string(std::string& out) {
+bool Parser::parse_string(std::string& out, StringForm form) {
   ++pos_;  // the opening quote
+  const bool written = form == StringForm::written;
   const char* const data = text_.data();
   const char* const end = data + text_.size();
-  // The common string, plain ASCII up to its closing quote, is taken in one piece.
+  if (written) out.push_back('"');
+  // The common string, plain ASCII up to its closing quote, is taken in one piece: its bytes need
+  // no escape in either form.
   {
     const char* run = data + pos_;
     const char* special = detail::find_string_special(run, end);
     if (special != end && *special == '"' && detail::is_ascii(run, special)) {
       out.append(run, static_cast<std::size_t>(special - run));
+      if (written) out.push_back('"');
       pos_ = static_cast<std::size_t>(special - data) + 1;
       return true;
     }
@@ -135,13 +141,21 @@ bool Parser::parse_string(std::string& out) {
     if (*special == '"') {
       ++pos_;
       if (!valid_utf8) return fail("invalid unicode code point", pos_);
+      if (written) out.push_back('"');
       return true;
     }
     if (*special != '\\') {
       return fail_at_char("control character (\\u0000-\\u001F) found while parsing a string");
     }
     ++pos_;
-    if (!parse_escape(&out)) return false;
+    if (!written) {
+      if (!parse_escape(&out)) return false;
+      continue;
+    }
+    // Escapes are re-made as the writer makes them: \u00e9 becomes the character, \/ a '/'.
+    escaped_.clear();
+    if (!parse_escape(&escaped_)) return false;
+    append_escaped(out, escaped_);
   }
 }
 

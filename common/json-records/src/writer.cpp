@@ -7,13 +7,19 @@
 #include <type_traits>
 #include <variant>
 
+#include "json_records/parser.hpp"
 #include "scan.hpp"
 
 namespace jsonrec {
 
 void append_quoted(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
+  append_escaped(out, text);
+  out.push_back('"');
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
@@ -50,7 +56,6 @@ void append_quoted(std::string& out, std::string_view text) {
     }
     p = special + 1;
   }
-  out.push_back('"');
 }
 
 char* write_double(char* out, double d) {
@@ -223,6 +228,19 @@ void Writer::value(const Value& v) {
         }
       },
       v.data);
+}
+
+// The pretty layout of a compact text is rare (no reply holds a request's payload as read): it
+// is re-read into a tree and written from it.
+void Writer::compact_value(std::string_view json) {
+  if (layout_ == Layout::compact) {
+    before_value();
+    out_.append(json);
+    return;
+  }
+  Parser parser(json);
+  Value held;
+  if (parser.read_value(held)) value(held);
 }
 
 std::string to_json(const Value& v, Layout layout) {

@@ -27,6 +27,12 @@ struct Signal {
   jsonrec::Value payload;
 };
 
+// Signal with its payload held as compact text.
+struct CompactSignal {
+  std::optional<std::string> to;
+  jsonrec::CompactJson payload;
+};
+
 struct Single {
   std::vector<Join> joins;
 };
@@ -48,6 +54,13 @@ inline const jsonrec::RecordSpec<Numbers>& record_spec(const Numbers*) {
 inline const jsonrec::RecordSpec<Signal>& record_spec(const Signal*) {
   static const auto spec = jsonrec::make_record<Signal>(
       "Signal", jsonrec::field("to", &Signal::to), jsonrec::field("payload", &Signal::payload));
+  return spec;
+}
+
+inline const jsonrec::RecordSpec<CompactSignal>& record_spec(const CompactSignal*) {
+  static const auto spec =
+      jsonrec::make_record<CompactSignal>("Signal", jsonrec::field("to", &CompactSignal::to),
+                                          jsonrec::field("payload", &CompactSignal::payload));
   return spec;
 }
 

@@ -10,8 +10,8 @@
 //
 // The kind of a field follows from its member type: std::string (string),
 // std::optional<std::string> (string or null, optional), std::uint64_t (u64), std::int32_t
-// (i32), bool (boolean), std::vector<T> (list of T), jsonrec::Value or
-// std::shared_ptr<const jsonrec::Value> (any JSON value), or a type
+// (i32), bool (boolean), std::vector<T> (list of T), jsonrec::Value,
+// std::shared_ptr<const jsonrec::Value> or jsonrec::CompactJson (any JSON value), or a type
 // with its own record_spec (nested record). record_spec is found by argument-dependent lookup.
 #pragma once
 
@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "json_records/compact_json.hpp"
 #include "json_records/parser.hpp"
 #include "json_records/read_error.hpp"
 #include "json_records/value.hpp"
@@ -61,6 +62,10 @@ inline bool read_field_value(Parser& p, std::uint64_t& out) { return p.read_u64(
 inline bool read_field_value(Parser& p, std::int32_t& out) { return p.read_i32(out); }
 inline bool read_field_value(Parser& p, bool& out) { return p.read_bool(out); }
 inline bool read_field_value(Parser& p, Value& out) { return p.read_value(out); }
+inline bool read_field_value(Parser& p, CompactJson& out) {
+  out.text.clear();
+  return p.read_compact_value(out.text);
+}
 // A free value shared, immutable, between holders (a stored payload and the replies copied from
 // it); written as null when empty.
 inline bool read_field_value(Parser& p, std::shared_ptr<const Value>& out) {
@@ -107,6 +112,7 @@ inline void write_field_value(Writer& w, std::uint64_t v) { w.u64(v); }
 inline void write_field_value(Writer& w, std::int32_t v) { w.i64(v); }
 inline void write_field_value(Writer& w, bool v) { w.boolean(v); }
 inline void write_field_value(Writer& w, const Value& v) { w.value(v); }
+inline void write_field_value(Writer& w, const CompactJson& v) { w.compact_value(v.text); }
 inline void write_field_value(Writer& w, const std::shared_ptr<const Value>& v) {
   if (v) {
     w.value(*v);

@@ -34,6 +34,8 @@ class Writer {
   void null();
   void number(double d);  // floating-point writing form; non-finite as null
   void value(const Value& v);
+  // Writes `json`, one value in the compact layout as to_json writes it, in this writer's layout.
+  void compact_value(std::string_view json);
 
   Layout layout() const { return layout_; }
 
@@ -73,6 +75,9 @@ char* write_double(char* out, double d);
 // Appends `text` as a JSON string with the system's escapes (\" \\ \b \t \n \f \r, \u00xx for
 // other bytes below 0x20, every other byte as it is).
 void append_quoted(std::string& out, std::string_view text);
+
+// Appends the bytes of `text` as append_quoted writes them, without the quotation marks.
+void append_escaped(std::string& out, std::string_view text);
 
 // Compact or pretty text of a free value.
 std::string to_json(const Value& v, Layout layout);

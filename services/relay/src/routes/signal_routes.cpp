@@ -1,7 +1,9 @@
 // The signal routes: post a signal into a session's stream, and poll the stream.
 #include "routes/signal_routes.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "grants/grant_roles.hpp"
@@ -16,21 +18,6 @@
 #include "sessions/signal_stream.hpp"
 
 namespace relay {
-
-namespace {
-
-// The signal as the body gives it; append_signal numbers it.
-RelaySignal signal_from_body(CreateSignalRequest body) {
-  RelaySignal signal;
-  signal.from_participant_id = std::move(body.from_participant_id);
-  signal.to_participant_id = std::move(body.to_participant_id);
-  signal.kind = std::move(body.kind);
-  signal.payload = std::move(body.payload);
-  signal.created_at = current_timestamp();
-  return signal;
-}
-
-}  // namespace
 
 // The grant and capability are checked before the lock is taken and the session looked up, so
 // an unknown session answers 401 for a failing grant and 404 only for a valid one.
@@ -48,7 +35,12 @@ void handle_post_signal(HttpRequest& request, SessionStore& store, std::string_v
   const RelaySession* found = lock.find_to_read(session_id);
   if (!found) return respond_error(request, kStatusNotFound, kSessionNotFound);
   RelaySession& session = lock.change(*found);
-  append_signal(session, signal_from_body(std::move(*body)));
+  // The payload was read straight into the compact text that the store keeps.
+  const std::string created_at = current_timestamp();
+  std::optional<std::string_view> to;
+  if (body->to_participant_id) to = *body->to_participant_id;
+  append_signal(session,
+                {body->from_participant_id, to, body->kind, body->payload.text, created_at});
   // Written under the lock straight from the stream: the reply text is the copy.
   respond_signal_list(request, session.signals);
 }

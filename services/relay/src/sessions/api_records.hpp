@@ -19,8 +19,8 @@
 
 namespace relay {
 
-// A signal payload as read: free JSON, written as null when empty. The store keeps it as compact
-// text instead (StoredSignal).
+// A signal payload as a tree: free JSON, written as null when empty. A posted payload is read
+// straight into compact text instead (CreateSignalRequest), which the store keeps (StoredSignal).
 using SignalPayload = std::shared_ptr<const jsonrec::Value>;
 
 struct CreateSessionRequest {
@@ -50,7 +50,7 @@ struct CreateSignalRequest {
   std::string from_participant_id;
   std::optional<std::string> to_participant_id;  // none: every participant
   std::string kind;
-  SignalPayload payload;  // required; may hold null
+  jsonrec::CompactJson payload;  // required; may be null
   std::string token;
 };
 

@@ -24,6 +24,9 @@ inline constexpr std::size_t kSignalCap = 500;
 // other fields are stored as given, packed. Returns the sequence assigned.
 std::uint64_t append_signal(RelaySession& session, RelaySignal signal);
 
+// The same for a signal given as its texts, the payload as compact JSON text.
+std::uint64_t append_signal(RelaySession& session, const StoredSignal::Texts& texts);
+
 // The index in `signals` of the first signal whose sequence is greater than `after`, or
 // signals.size() when there is none. Computed from the front's sequence, not by a scan, which
 // relies on the sequences being consecutive.

@@ -32,7 +32,7 @@ std::string flow_signal_body(std::string_view from, std::optional<std::string> t
                              std::string_view token) {
   return jsonrec::to_json_text(
       CreateSignalRequest{std::string(from), std::move(to), std::string(kind),
-                          std::make_shared<const jsonrec::Value>(std::move(payload)),
+                          jsonrec::CompactJson{jsonrec::to_json(payload, jsonrec::Layout::compact)},
                           std::string(token)},
       jsonrec::Layout::compact);
 }

@@ -45,6 +45,25 @@ std::vector<std::uint64_t> sequences_of(const std::vector<RelaySignal>& signals)
   return sequences;
 }
 
+// CreateSignalRequest with its payload read into a tree: the reading the route's compact
+// payload must match, text for text and error for error.
+struct TreeSignalRequest {
+  std::string from_participant_id;
+  std::optional<std::string> to_participant_id;
+  std::string kind;
+  jsonrec::Value payload;
+  std::string token;
+};
+
+const jsonrec::RecordSpec<TreeSignalRequest>& record_spec(const TreeSignalRequest*) {
+  using R = TreeSignalRequest;
+  static const auto spec = jsonrec::make_record<R>(
+      "CreateSignalRequest", jsonrec::field("from_participant_id", &R::from_participant_id),
+      jsonrec::field("to_participant_id", &R::to_participant_id), jsonrec::field("kind", &R::kind),
+      jsonrec::field("payload", &R::payload), jsonrec::field("token", &R::token));
+  return spec;
+}
+
 class SignalRoutesTest : public ::testing::Test {
  protected:
   SignalRoutesTest() { put_session(store, "s1"); }
@@ -354,6 +373,39 @@ TEST_F(SignalRoutesTest, PollOfAnUnknownSessionAnswers404) {
   const HttpReply reply = poll("s9", "participant_id=p1");
   EXPECT_EQ(reply.status, 404);
   EXPECT_EQ(error_message(reply.body), "session not found");
+}
+
+TEST_F(SignalRoutesTest, PayloadsAreStoredAsTheTreeWriterWritesThemAndFailAsTheTreeReaderFails) {
+  const std::string deep = std::string(126, '[') + std::string(126, ']');
+  const std::string too_deep = std::string(127, '[') + std::string(127, ']');
+  const std::string payloads[] = {
+      R"({"b":1,"a":[1e3,-0,1.50],"a":{"d":"\u00e9\/","c":null},"\u0061":true})",
+      R"([ "\ud83d\ude00\u001F\"", 18446744073709551616, -9223372036854775808, 1e-400 ])",
+      R"({"z":{"y":{"b":0,"a":0,"b":1}},"":[{},[]]})",
+      deep,
+      too_deep,
+      R"({"a":1,"a":})",
+      "[1,2",
+      R"("\ud800")",
+      "tru",
+      "01",
+      "1e400",
+  };
+  for (const std::string& payload : payloads) {
+    SCOPED_TRACE(payload);
+    const std::string body = signal_body("p1", std::nullopt, "k", p1_token(), payload);
+    const auto tree = jsonrec::read_json<TreeSignalRequest>(body);
+    const HttpReply reply = post("s1", body);
+    if (!tree) {
+      EXPECT_EQ(reply.status, 400);
+      EXPECT_EQ(error_message(reply.body), "invalid json body: " + tree.error().display());
+      continue;
+    }
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    const RelaySession session = stored_session(store, "s1");
+    EXPECT_EQ(session.signals.back().texts().payload_json,
+              jsonrec::to_json(tree->payload, jsonrec::Layout::compact));
+  }
 }
 
 }  // namespace

@@ -95,8 +95,7 @@ TEST(ApiRecords, NullPayloadIsKeptAsNull) {
   const auto request = read_create_signal_request(
       R"({"from_participant_id":"a","kind":"k","payload":null,"token":"t"})");
   ASSERT_TRUE(request.has_value());
-  ASSERT_TRUE(request->payload);
-  EXPECT_TRUE(request->payload->is_null());
+  EXPECT_EQ(request->payload.text, "null");
 }
 
 RelaySession sample_session() {
@@ -110,9 +109,8 @@ RelaySession sample_session() {
   session.participants.push_back({"p1", "technician", "1700000001", "connected"});
   session.transfers.push_back(
       {"t1", "log.txt", "upload", 18446744073709551615u, "1700000002", "requested"});
-  session.signals.push_back(
-      stored_signal_from({"signal-7", 7, "p1", std::nullopt, "control.mouse_move",
-                          posted.value().payload, "1700000003"}));
+  session.signals.emplace_back(7, StoredSignal::Texts{"p1", std::nullopt, "control.mouse_move",
+                                                      posted.value().payload.text, "1700000003"});
   session.next_sequence = 8;
   return session;
 }
