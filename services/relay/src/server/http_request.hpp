@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/body_lease.hpp"
+
 namespace relay {
 
 // What the relay answers: a status and a JSON body. The server adds the one Content-Type header
@@ -17,7 +19,7 @@ struct HttpReply {
   std::string body;
   // When set, the body instead of `body` (which is then empty): one immutable buffer that any
   // number of replies may send at once, such as the session list of an unchanged store.
-  std::shared_ptr<const std::string> shared_body;
+  std::shared_ptr<const std::string> shared_body = nullptr;
 };
 
 // Hands the reply back to the connection for writing. It never blocks on the client: a reply
@@ -33,6 +35,8 @@ struct HttpRequest {
   // The reader's error text when the body could not be read whole (a bad chunk, a body cut
   // short); `body` then holds nothing useful and the connection closes after the reply.
   std::optional<std::string> body_error;
+  // The body's share of the server's body budget, given back when the request is destroyed.
+  BodyLease body_lease;
   RespondOperation respond;
 };
 
