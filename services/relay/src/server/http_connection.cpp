@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,9 +17,12 @@
 #include <boost/beast/http.hpp>
 
 #include "process/timestamp.hpp"
+#include "server/arrived_body.hpp"
 #include "server/discarded_body.hpp"
 #include "server/error_reply.hpp"
+#include "server/request_framing.hpp"
 #include "server/request_head_check.hpp"
+#include "server/transfer_rate.hpp"
 
 namespace relay {
 
@@ -28,6 +32,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using Clock = asio::steady_timer::clock_type;
 
 constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::size_t kLingerReadBytes = 16 * 1024;
@@ -39,49 +44,8 @@ constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
 // as the client sends. The cap is above the head limit plus one read, so a head always fails
 // at the head limit first.
 constexpr std::size_t kReadBufferMaxBytes = 8 * 1024 + 64 * 1024;
-
-// What the reply needs to know of its request once the request has left the connection.
-struct ReplyFraming {
-  unsigned version = 11;
-  bool keep_alive = true;
-  bool head = false;  // headers only: the body is framed but not sent
-};
-
-template <class Parser>
-ReplyFraming framing_of(const Parser& parser) {
-  const auto& head = parser.get();
-  return {head.version(), parser.keep_alive(), head.method() == http::verb::head};
-}
-
-HttpRequest request_of(const http::request_header<>& head) {
-  HttpRequest request;
-  request.method = std::string(head.method_string());
-  request.target = std::string(head.target());
-  return request;
-}
-
-// The length of the run of empty lines (CRLF, or a bare LF) that `bytes` starts with. A client
-// may send one after a body it framed itself; RFC 9112, section 2.2, asks a server to ignore
-// at least one before a request line.
-std::size_t leading_empty_lines(std::string_view bytes) {
-  std::size_t length = 0;
-  while (length < bytes.size()) {
-    if (bytes[length] == '\n') {
-      ++length;
-    } else if (bytes.substr(length, 2) == "\r\n") {
-      length += 2;
-    } else {
-      break;
-    }
-  }
-  return length;
-}
-
-// A body that cannot be read because of what the client sent (a bad chunk, its end of stream
-// before the body's end) rather than because the connection broke or was closed by us.
-bool is_unreadable_body(const beast::error_code& ec) {
-  return ec.category() == http::make_error_code(http::error::partial_message).category();
-}
+// The most one read of a body brings into the read buffer (the library's read size).
+constexpr std::size_t kBodyReadBytes = 64 * 1024;
 
 // A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
 // and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
@@ -91,8 +55,14 @@ struct Deadline {
   explicit Deadline(const tcp::socket::executor_type& executor) : timer(executor) {}
 
   asio::steady_timer timer;
-  asio::steady_timer::time_point due = asio::steady_timer::time_point::max();
+  Clock::time_point due = Clock::time_point::max();
   bool waiting = false;  // a wait of ours is on the timer
+};
+
+// A body being read: its place in the budget's line and its share of the budget.
+struct BodyInBudget {
+  std::uint64_t place = 0;
+  BodyLease lease;
 };
 
 // All members are touched only on the connection's strand, which is the socket's executor.
@@ -102,9 +72,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
       : socket_(std::move(socket)),
         context_(context),
         read_deadline_(socket_.get_executor()),
-        write_deadline_(socket_.get_executor()) {}
+        write_deadline_(socket_.get_executor()),
+        body_rate_(context.deadlines.body_window, context.deadlines.window_bytes),
+        reply_rate_(context.deadlines.reply_window, context.deadlines.window_bytes) {}
 
   void start() {
+    slot_ = context_.registry.add([weak = weak_from_this()] {
+      if (auto self = weak.lock()) {
+        asio::post(self->socket_.get_executor(), [self] { self->on_evict(); });
+      }
+    });
     asio::dispatch(socket_.get_executor(), [self = shared_from_this()] {
       self->arm(self->read_deadline_, self->context_.deadlines.first_head);
       self->read_head();
@@ -121,41 +98,55 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void on_head(beast::error_code ec);
   void start_body(bool expects_continue);
   void read_body();
-  void on_body(beast::error_code ec);
+  bool make_body_room();
+  void on_body_room(std::size_t capacity, std::size_t granted);
+  void on_body(beast::error_code ec, std::size_t bytes);
+  void finish_body();
+  void end_body();
   void start_discard(bool expects_continue);
   void discard_body();
-  void on_discard(beast::error_code ec);
+  void on_discard(beast::error_code ec, std::size_t bytes);
   void hand_over(HttpRequest request, ReplyFraming framing);
   void refuse(std::string_view message);
   void write_reply(ReplyFraming framing, HttpReply reply);
   void write_some();
-  void on_write(beast::error_code ec);
+  void on_write(beast::error_code ec, std::size_t bytes);
   void arm(Deadline& deadline, std::chrono::milliseconds after);
+  void arm_at(Deadline& deadline, Clock::time_point due);
   void wait_for(Deadline& deadline);
   static void disarm(Deadline& deadline);
+  void set_standby(ConnectionStandby standby);
+  void on_evict();
   void linger_close();
   void linger_read();
   void close();
 
   tcp::socket socket_;
   ConnectionContext context_;
+  std::shared_ptr<ConnectionSlot> slot_;
+  ConnectionStandby standby_ = ConnectionStandby::kAwaitingFirstHead;
   // Head and body reading, and the linger; never armed while a request of ours is queued.
   Deadline read_deadline_;
   // Progress of the reply (or interim reply) being written.
   Deadline write_deadline_;
+  TransferRate body_rate_;   // of the body read or discarded
+  TransferRate reply_rate_;  // of the reply being written
   beast::flat_buffer buffer_{kReadBufferMaxBytes};
   std::optional<http::request_parser<http::empty_body>> head_parser_;
-  std::optional<http::request_parser<http::string_body>> body_parser_;
+  std::optional<http::request_parser<ArrivedBody>> body_parser_;
+  std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
   std::optional<http::response<http::string_body>> response_;
   std::optional<http::response_serializer<http::string_body>> serializer_;
   ReplyFraming framing_;  // of the request handed over; read when its reply comes back
   bool head_only_reply_ = false;
-  bool reply_closes_ = false;       // the reply being written ends the connection
-  bool reply_pending_ = false;      // our request is queued, handled or its reply being written
-  bool discarding_ = false;         // a discarded body is still arriving
-  bool close_after_reply_ = false;  // the request stream's framing is lost
+  bool reply_closes_ = false;        // the reply being written ends the connection
+  bool reply_pending_ = false;       // our request is queued, handled or its reply being written
+  bool discarding_ = false;          // a discarded body is still arriving
+  bool close_after_reply_ = false;   // the request stream's framing is lost
+  bool waiting_for_budget_ = false;  // the body waits for room in the body budget
   bool lingering_ = false;
+  bool closed_ = false;
   std::size_t linger_bytes_left_ = 0;
 };
 
@@ -164,9 +155,11 @@ void HttpConnection::await_next_head() {
     arm(read_deadline_, context_.deadlines.head);
     return read_head();
   }
+  set_standby(ConnectionStandby::kIdle);
   arm(read_deadline_, context_.deadlines.keep_alive_idle);
   socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-    if (ec) return self->close();
+    if (ec || self->closed_) return self->close();
+    self->set_standby(ConnectionStandby::kBusy);
     self->arm(self->read_deadline_, self->context_.deadlines.head);
     self->read_head();
   });
@@ -226,6 +219,8 @@ void HttpConnection::parse_head() {
 }
 
 void HttpConnection::on_head(beast::error_code ec) {
+  if (closed_) return;
+  set_standby(ConnectionStandby::kBusy);
   if (ec) {
     const auto message = head_error_message(ec, head_parser_->get());
     if (!message) return close();
@@ -247,34 +242,95 @@ void HttpConnection::start_body(bool expects_continue) {
   head_parser_.reset();
   // Capture frames can be megabytes.
   body_parser_->body_limit(boost::none);
-  if (!expects_continue) return read_body();
+  if (!body_parser_->is_done()) {
+    body_in_budget_.emplace(
+        BodyInBudget{context_.body_budget->begin_body(), BodyLease(context_.body_budget)});
+  }
+  if (!expects_continue) {
+    body_rate_.begin(Clock::now());
+    return read_body();
+  }
   auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                     body_parser_->get().version());
-  arm(write_deadline_, context_.deadlines.reply_progress);
+  arm(write_deadline_, context_.deadlines.reply_window);
   http::async_write(socket_, *interim,
                     [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
                       disarm(self->write_deadline_);
                       if (ec) return self->close();
+                      self->body_rate_.begin(Clock::now());
                       self->read_body();
                     });
 }
 
 void HttpConnection::read_body() {
-  if (body_parser_->is_done()) {
-    const ReplyFraming framing = framing_of(*body_parser_);
-    http::request<http::string_body> message = body_parser_->release();
-    body_parser_.reset();
-    HttpRequest request = request_of(message);
-    request.body = std::move(message.body());
-    return hand_over(std::move(request), framing);
-  }
-  arm(read_deadline_, context_.deadlines.body_progress);
-  http::async_read_some(
-      socket_, buffer_, *body_parser_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_body(ec); });
+  if (body_parser_->is_done()) return finish_body();
+  if (!make_body_room()) return;
+  arm_at(read_deadline_, body_rate_.deadline());
+  http::async_read_some(socket_, buffer_, *body_parser_,
+                        [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                          self->on_body(ec, bytes);
+                        });
 }
 
-void HttpConnection::on_body(beast::error_code ec) {
+// Makes the body's string hold what the next read may bring, within the body budget. False when
+// the body must wait for room; on_body_room() goes on once the budget grants it.
+bool HttpConnection::make_body_room() {
+  const std::string& body = body_parser_->get().body();
+  const boost::optional<std::uint64_t> left = body_parser_->content_length_remaining();
+  std::uint64_t wanted = body.size() + buffer_.size() + kBodyReadBytes;
+  if (left) wanted = std::min<std::uint64_t>(wanted, body.size() + buffer_.size() + *left);
+  if (wanted <= body.capacity()) return true;
+  // Doubling keeps the copies few; a declared length caps it, so a body never holds more
+  // than it will get.
+  std::uint64_t capacity = std::max<std::uint64_t>(wanted, body.capacity() * 2);
+  if (left) capacity = std::min<std::uint64_t>(capacity, body.size() + *left);
+  capacity = std::max(capacity, wanted);
+  const std::size_t granted = static_cast<std::size_t>(capacity) - body_in_budget_->lease.bytes();
+  const bool nearly_read = left && *left <= context_.budgets.small_body_left_bytes;
+  auto resume = [self = shared_from_this(), capacity, granted] {
+    asio::post(self->socket_.get_executor(), [self, capacity, granted] {
+      self->on_body_room(static_cast<std::size_t>(capacity), granted);
+    });
+  };
+  if (context_.body_budget->grow(body_in_budget_->place, granted, nearly_read, resume)) {
+    on_body_room(static_cast<std::size_t>(capacity), granted);
+    return true;
+  }
+  waiting_for_budget_ = true;
+  body_rate_.pause(Clock::now());
+  arm(read_deadline_, context_.budgets.longest_body_wait);
+  return false;
+}
+
+void HttpConnection::on_body_room(std::size_t capacity, std::size_t granted) {
+  if (closed_) {
+    // Granted as the connection closed: given straight back.
+    BodyLease returned(context_.body_budget);
+    returned.add(granted);
+    return;
+  }
+  body_in_budget_->lease.add(granted);
+  std::string& body = body_parser_->get().body();
+  // A fresh string of exactly the new capacity: growing in place may round it up.
+  std::string grown;
+  grown.reserve(capacity);
+  grown.append(body);
+  body.swap(grown);
+  if (!waiting_for_budget_) return;
+  waiting_for_budget_ = false;
+  body_rate_.resume(Clock::now());
+  read_body();
+}
+
+void HttpConnection::on_body(beast::error_code ec, std::size_t bytes) {
+  if (closed_) return;
+  body_rate_.moved(Clock::now(), bytes);
+  const std::size_t capacity = body_parser_->get().body().capacity();
+  if (capacity > body_in_budget_->lease.bytes()) {
+    // The string outgrew what was granted for it: counted, though it cannot wait now.
+    context_.body_budget->charge(capacity - body_in_budget_->lease.bytes());
+    body_in_budget_->lease.add(capacity - body_in_budget_->lease.bytes());
+  }
   if (!ec) return read_body();
   // A client that goes away mid-body, or whose body stalled, leaves nothing behind.
   if (!is_unreadable_body(ec)) return close();
@@ -283,7 +339,26 @@ void HttpConnection::on_body(beast::error_code ec) {
   request.body_error = ec.message();
   const ReplyFraming framing = framing_of(*body_parser_);
   body_parser_.reset();
+  end_body();
   hand_over(std::move(request), framing);
+}
+
+void HttpConnection::finish_body() {
+  const ReplyFraming framing = framing_of(*body_parser_);
+  http::request<ArrivedBody> message = body_parser_->release();
+  body_parser_.reset();
+  HttpRequest request = request_of(message);
+  request.body = std::move(message.body());
+  if (body_in_budget_) request.body_lease = std::move(body_in_budget_->lease);
+  end_body();
+  hand_over(std::move(request), framing);
+}
+
+// The body is no longer read: its place in line goes, and any share it still holds.
+void HttpConnection::end_body() {
+  if (!body_in_budget_) return;
+  context_.body_budget->end_body(body_in_budget_->place);
+  body_in_budget_.reset();
 }
 
 void HttpConnection::start_discard(bool expects_continue) {
@@ -299,19 +374,24 @@ void HttpConnection::start_discard(bool expects_continue) {
     discarding_ = !discard_parser_->is_done();
   }
   head_parser_.reset();
+  // The body's rate clock runs only once the reply is written.
+  body_rate_.begin(Clock::now());
+  body_rate_.pause(Clock::now());
   hand_over(std::move(request), framing);
   if (discarding_) discard_body();
 }
 
 void HttpConnection::discard_body() {
   // While the request waits for its reply, a stalled body costs nothing but the descriptor.
-  if (!reply_pending_ && !lingering_) arm(read_deadline_, context_.deadlines.body_progress);
-  http::async_read_some(
-      socket_, buffer_, *discard_parser_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_discard(ec); });
+  if (!reply_pending_ && !lingering_) arm_at(read_deadline_, body_rate_.deadline());
+  http::async_read_some(socket_, buffer_, *discard_parser_,
+                        [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                          self->on_discard(ec, bytes);
+                        });
 }
 
-void HttpConnection::on_discard(beast::error_code ec) {
+void HttpConnection::on_discard(beast::error_code ec, std::size_t bytes) {
+  body_rate_.moved(Clock::now(), bytes);
   if (!ec && !discard_parser_->is_done()) return discard_body();
   discarding_ = false;
   if (lingering_ || (ec && !is_unreadable_body(ec))) return close();
@@ -361,17 +441,20 @@ void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
   head_only_reply_ = framing.head;
   serializer_.emplace(*response_);
   serializer_->split(head_only_reply_);
+  reply_rate_.begin(Clock::now());
   write_some();
 }
 
 void HttpConnection::write_some() {
-  arm(write_deadline_, context_.deadlines.reply_progress);
-  http::async_write_some(
-      socket_, *serializer_,
-      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
+  arm_at(write_deadline_, reply_rate_.deadline());
+  http::async_write_some(socket_, *serializer_,
+                         [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                           self->on_write(ec, bytes);
+                         });
 }
 
-void HttpConnection::on_write(beast::error_code ec) {
+void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
+  reply_rate_.moved(Clock::now(), bytes);
   const bool written =
       !ec && (head_only_reply_ ? serializer_->is_header_done() : serializer_->is_done());
   if (!ec && !written) return write_some();
@@ -382,12 +465,19 @@ void HttpConnection::on_write(beast::error_code ec) {
   // A reply that cannot be written is dropped: the client has gone away.
   if (ec) return close();
   if (reply_closes_ || close_after_reply_) return linger_close();
-  if (discarding_) return arm(read_deadline_, context_.deadlines.body_progress);
+  if (discarding_) {
+    body_rate_.resume(Clock::now());
+    return arm_at(read_deadline_, body_rate_.deadline());
+  }
   await_next_head();
 }
 
 void HttpConnection::arm(Deadline& deadline, std::chrono::milliseconds after) {
-  deadline.due = asio::steady_timer::clock_type::now() + after;
+  arm_at(deadline, Clock::now() + after);
+}
+
+void HttpConnection::arm_at(Deadline& deadline, Clock::time_point due) {
+  deadline.due = due;
   if (deadline.waiting && deadline.timer.expiry() <= deadline.due) return;
   wait_for(deadline);
 }
@@ -399,17 +489,27 @@ void HttpConnection::wait_for(Deadline& deadline) {
   deadline.timer.async_wait([self = shared_from_this(), &deadline](beast::error_code ec) {
     if (ec) return;
     // A deadline moved or lifted after the wait began, or just after it passed.
-    if (deadline.due == asio::steady_timer::time_point::max()) {
+    if (deadline.due == Clock::time_point::max()) {
       deadline.waiting = false;
       return;
     }
-    if (deadline.due > asio::steady_timer::clock_type::now()) return self->wait_for(deadline);
+    if (deadline.due > Clock::now()) return self->wait_for(deadline);
     self->close();
   });
 }
 
-void HttpConnection::disarm(Deadline& deadline) {
-  deadline.due = asio::steady_timer::time_point::max();
+void HttpConnection::disarm(Deadline& deadline) { deadline.due = Clock::time_point::max(); }
+
+void HttpConnection::set_standby(ConnectionStandby standby) {
+  if (standby_ == standby) return;
+  standby_ = standby;
+  slot_->set(standby);
+}
+
+// Picked to make room for a new connection: closes unless a request began meanwhile.
+void HttpConnection::on_evict() {
+  if (standby_ == ConnectionStandby::kBusy) return;
+  close();
 }
 
 void HttpConnection::linger_close() {
@@ -441,6 +541,10 @@ void HttpConnection::close() {
   }
   beast::error_code ignored;
   socket_.close(ignored);
+  if (closed_) return;
+  closed_ = true;
+  end_body();
+  context_.registry.remove(slot_);
 }
 
 }  // namespace

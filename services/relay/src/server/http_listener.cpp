@@ -17,6 +17,13 @@ using tcp = asio::ip::tcp;
 
 // Long enough for closing connections to give back descriptors, short enough to go unnoticed.
 constexpr std::chrono::milliseconds kAcceptBackoff{50};
+// After a connection was asked to close for room: its close is a strand hop away.
+constexpr std::chrono::milliseconds kRoomCheck{1};
+
+bool is_out_of_descriptors(const boost::system::error_code& ec) {
+  return ec.category() == boost::system::system_category() &&
+         (ec.value() == EMFILE || ec.value() == ENFILE);
+}
 
 }  // namespace
 
@@ -47,11 +54,12 @@ bool is_transient_accept_error(const boost::system::error_code& ec) {
 }
 
 HttpListener::HttpListener(asio::io_context& io_context, tcp::acceptor acceptor,
-                           ConnectionContext context)
+                           ConnectionContext context, std::size_t max_connections)
     : io_context_(io_context),
       acceptor_(std::move(acceptor)),
       backoff_(acceptor_.get_executor()),
-      context_(context) {}
+      context_(context),
+      max_connections_(max_connections) {}
 
 void HttpListener::start() {
   asio::dispatch(acceptor_.get_executor(), [self = shared_from_this()] { self->accept_next(); });
@@ -65,6 +73,7 @@ void HttpListener::stop() {
 }
 
 void HttpListener::accept_next() {
+  if (context_.registry.size() >= max_connections_) return make_room();
   // Each connection gets its own strand, so its handlers never run at the same time.
   acceptor_.async_accept(
       asio::make_strand(io_context_),
@@ -82,9 +91,20 @@ void HttpListener::on_accept(const boost::system::error_code& ec, tcp::socket so
     context_.queue.close();
     return;
   }
-  backoff_.expires_after(kAcceptBackoff);
-  backoff_.async_wait(
-      [self = shared_from_this()](const boost::system::error_code&) { self->accept_next(); });
+  if (is_out_of_descriptors(ec)) return make_room();
+  retry_after(kAcceptBackoff);
+}
+
+void HttpListener::make_room() {
+  retry_after(context_.registry.evict_one() ? kRoomCheck : kAcceptBackoff);
+}
+
+void HttpListener::retry_after(std::chrono::milliseconds pause) {
+  backoff_.expires_after(pause);
+  backoff_.async_wait([self = shared_from_this()](const boost::system::error_code&) {
+    if (self->acceptor_.is_open()) return self->accept_next();
+    self->context_.queue.close();
+  });
 }
 
 }  // namespace relay

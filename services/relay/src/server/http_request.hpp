@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "server/body_lease.hpp"
+
 namespace relay {
 
 // What the relay answers: a status and a JSON body. The server adds the one Content-Type header
@@ -33,6 +35,8 @@ struct HttpRequest {
   // The reader's error text when the body could not be read whole (a bad chunk, a body cut
   // short); `body` then holds nothing useful and the connection closes after the reply.
   std::optional<std::string> body_error;
+  // The body's share of the server's body budget, given back when the request is destroyed.
+  BodyLease body_lease;
   RespondOperation respond;
 };
 

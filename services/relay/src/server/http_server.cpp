@@ -2,6 +2,8 @@
 // complete requests to the main thread.
 #include "server/http_server.hpp"
 
+#include <sys/resource.h>
+
 #include <exception>
 #include <thread>
 #include <utility>
@@ -15,6 +17,8 @@
 
 #include "process/os_io.hpp"
 #include "server/bind_address.hpp"
+#include "server/body_budget.hpp"
+#include "server/connection_registry.hpp"
 #include "server/http_listener.hpp"
 #include "server/request_queue.hpp"
 
@@ -59,6 +63,18 @@ boost::system::error_code listen_on(tcp::acceptor& acceptor, const tcp::endpoint
   return tl::unexpected(last_error);
 }
 
+// The most connections open at once: the open files limit less what the relay needs besides.
+std::size_t connection_ceiling(const MemoryBudgets& budgets) {
+  if (budgets.max_connections > 0) return budgets.max_connections;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return static_cast<std::size_t>(-1);
+  }
+  const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  return descriptors > budgets.descriptor_reserve * 2 ? descriptors - budgets.descriptor_reserve
+                                                      : descriptors / 2;
+}
+
 // Runs the I/O side until the server stops it. A handler that throws loses its own connection;
 // the others go on.
 void run_io(asio::io_context& io_context) {
@@ -80,6 +96,9 @@ struct HttpServer::Parts {
   RequestQueue queue;
   RequestReadsBody reads_body;
   ConnectionDeadlines deadlines;
+  MemoryBudgets budgets;
+  std::shared_ptr<BodyBudget> body_budget;
+  ConnectionRegistry registry;
   std::uint16_t port = 0;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running{
       io_context.get_executor()};
@@ -93,6 +112,8 @@ HttpServer::~HttpServer() {
   parts_->keep_running.reset();
   parts_->io_context.stop();
   for (std::thread& thread : parts_->threads) thread.join();
+  // A waiting body's resume holds its connection, whose lease holds the budget.
+  parts_->body_budget->drop_waiters();
 }
 
 std::optional<HttpRequest> HttpServer::next_request() { return parts_->queue.pop(); }
@@ -100,18 +121,24 @@ std::optional<HttpRequest> HttpServer::next_request() { return parts_->queue.pop
 std::uint16_t HttpServer::port() const { return parts_->port; }
 
 tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
-    std::string_view bind_text, RequestReadsBody reads_body, ConnectionDeadlines deadlines) {
+    std::string_view bind_text, RequestReadsBody reads_body, ConnectionDeadlines deadlines,
+    MemoryBudgets budgets) {
   auto target = parse_bind_text(bind_text);
   if (!target) return tl::unexpected(target.error());
   auto parts = std::make_unique<HttpServer::Parts>();
   parts->reads_body = std::move(reads_body);
   parts->deadlines = deadlines;
+  parts->budgets = budgets;
+  parts->body_budget = std::make_shared<BodyBudget>(budgets);
   auto acceptor = bind_acceptor(parts->io_context, *target);
   if (!acceptor) return tl::unexpected(acceptor.error());
   boost::system::error_code ignored;
   parts->port = acceptor->local_endpoint(ignored).port();
-  const ConnectionContext context{parts->queue, parts->reads_body, parts->deadlines};
-  std::make_shared<HttpListener>(parts->io_context, std::move(*acceptor), context)->start();
+  const ConnectionContext context{parts->queue,   parts->reads_body,  parts->deadlines,
+                                  parts->budgets, parts->body_budget, parts->registry};
+  std::make_shared<HttpListener>(parts->io_context, std::move(*acceptor), context,
+                                 connection_ceiling(budgets))
+      ->start();
   for (int i = 0; i < kIoThreads; ++i) {
     parts->threads.emplace_back([io_context = &parts->io_context] { run_io(*io_context); });
   }

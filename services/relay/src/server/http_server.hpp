@@ -12,6 +12,7 @@
 
 #include "server/connection_deadlines.hpp"
 #include "server/http_request.hpp"
+#include "server/memory_budgets.hpp"
 
 namespace relay {
 
@@ -35,18 +36,20 @@ class HttpServer {
 
   explicit HttpServer(std::unique_ptr<Parts> parts);
   friend tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
-      std::string_view bind_text, RequestReadsBody reads_body, ConnectionDeadlines deadlines);
+      std::string_view bind_text, RequestReadsBody reads_body, ConnectionDeadlines deadlines,
+      MemoryBudgets budgets);
 
   std::unique_ptr<Parts> parts_;
 };
 
 // Resolves `bind_text` (see parse_bind_text), binds and listens on the first address that
 // takes it, and starts accepting on I/O threads of the server's own. `reads_body` tells which
-// requests have a body to read (it is called on the I/O threads); `deadlines` bound what each
-// client may hold (see serve_connection). The error is the description of why the text could
-// not be resolved or bound.
+// requests have a body to read (it is called on the I/O threads); `deadlines` bound how long each
+// client may hold a connection (see serve_connection) and `budgets` what all of them may make
+// the relay hold at once. The error is the description of why the text could not be resolved
+// or bound.
 [[nodiscard]] tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
     std::string_view bind_text, RequestReadsBody reads_body,
-    ConnectionDeadlines deadlines = ConnectionDeadlines{});
+    ConnectionDeadlines deadlines = ConnectionDeadlines{}, MemoryBudgets budgets = MemoryBudgets{});
 
 }  // namespace relay

@@ -25,13 +25,14 @@ constexpr milliseconds kLong{20'000};
 constexpr milliseconds kCloseWait{5'000};
 constexpr std::size_t kBigReplyBytes = 32 << 20;
 
-// Every deadline long, except those a test shortens.
+// Every deadline long, except those a test shortens. A window asks for one byte only, so
+// these tests see silence alone; the rate itself has its own tests.
 ConnectionDeadlines long_deadlines() {
-  return ConnectionDeadlines{kLong, kLong, kLong, kLong, kLong, kShort, 1 << 20};
+  return ConnectionDeadlines{kLong, kLong, kLong, kLong, kLong, kShort, 1 << 20, 1};
 }
 
 ConnectionDeadlines short_deadlines() {
-  return ConnectionDeadlines{kShort, kShort, kShort, kShort, kShort, kShort, 1 << 20};
+  return ConnectionDeadlines{kShort, kShort, kShort, kShort, kShort, kShort, 1 << 20, 1};
 }
 
 // A server whose request loop answers "/big" with kBigReplyBytes and everything else with the
@@ -125,9 +126,9 @@ TEST_F(ServedConnectionsRealTime, EachDeadlineEndsAClientThatStopsMoving) {
       {"only empty lines on a new connection", &ConnectionDeadlines::first_head, false, "\r\n\r\n"},
       {"only empty lines after a reply", &ConnectionDeadlines::head, true, "\r\n\n"},
       {"half an empty line after a reply", &ConnectionDeadlines::head, true, "\r"},
-      {"stalled body", &ConnectionDeadlines::body_progress, false,
+      {"stalled body", &ConnectionDeadlines::body_window, false,
        "POST /sessions HTTP/1.1\r\nContent-Length: 100\r\n\r\n{\"a\""},
-      {"stalled chunked body", &ConnectionDeadlines::body_progress, false,
+      {"stalled chunked body", &ConnectionDeadlines::body_window, false,
        "POST /sessions HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"},
   };
   for (const Case& c : cases) {
@@ -152,7 +153,7 @@ TEST_F(ServedConnectionsRealTime, EachDeadlineEndsAClientThatStopsMoving) {
 
 TEST_F(ServedConnectionsRealTime, DiscardedBodyThatStallsAfterItsReplyEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
-  deadlines.body_progress = kShort;
+  deadlines.body_window = kShort;
   start(deadlines);
   auto connection = connect();
   ASSERT_TRUE(
@@ -184,7 +185,7 @@ TEST_F(ServedConnectionsRealTime, HeadTrickledByteByByteIsCutOffAtItsDeadline) {
 
 TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
-  deadlines.reply_progress = kShort;
+  deadlines.reply_window = kShort;
   start(deadlines);
   auto connection = connect();
   ASSERT_TRUE(connection.send(format_request("GET", "/big")).has_value());

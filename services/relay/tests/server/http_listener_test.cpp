@@ -45,8 +45,12 @@ TEST(HttpListener, AcceptorThatCanNoLongerAcceptEndsTheRequestLoop) {
   RequestQueue queue;
   const RequestReadsBody reads_body = [](std::string_view, std::string_view) { return false; };
   const ConnectionDeadlines deadlines;
-  auto listener = std::make_shared<HttpListener>(io_context, std::move(acceptor),
-                                                 ConnectionContext{queue, reads_body, deadlines});
+  const MemoryBudgets budgets;
+  const auto body_budget = std::make_shared<BodyBudget>(budgets);
+  ConnectionRegistry registry;
+  auto listener = std::make_shared<HttpListener>(
+      io_context, std::move(acceptor),
+      ConnectionContext{queue, reads_body, deadlines, budgets, body_budget, registry}, 64);
   listener->start();
   std::thread io_thread([&io_context] { io_context.run(); });
 

@@ -245,16 +245,15 @@ TEST_F(HttpServerEndToEnd, RunningOutOfDescriptorsDoesNotEndTheRelay) {
   RelayOptions options;
   options.open_files = kOpenFiles;
   start(options);
+  // More connections than descriptors, none of them sending a head.
   std::vector<HttpTestConnection> connections;
   for (std::uint64_t i = 0; i < kOpenFiles + 8; ++i) connections.push_back(connect());
-  // Once every descriptor is taken, each further accept fails with EMFILE.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (open_descriptors(relay_->process.pid()) < kOpenFiles &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(open_descriptors(relay_->process.pid()), kOpenFiles);
-  EXPECT_EQ(exchange(connections.front(), format_request("GET", "/healthz")).status, 200);
+  // Room is made from the silent ones, the oldest first, and the relay stays within its limit.
+  const auto probe = send_request(relay_->port, "GET", "/healthz");
+  ASSERT_TRUE(probe.has_value()) << probe.error();
+  EXPECT_EQ(probe->status, 200);
+  EXPECT_TRUE(connections.front().closed_by_server(std::chrono::seconds(10)));
+  EXPECT_LT(open_descriptors(relay_->process.pid()), kOpenFiles);
   connections.clear();
   const auto after = send_request(relay_->port, "GET", "/healthz");
   ASSERT_TRUE(after.has_value()) << after.error();

@@ -1,0 +1,166 @@
+// What the connection does with the body budget and the minimum rate, in-process with small
+// values: no body reserves more than has arrived, bodies wait behind the budget, and a body
+// below the rate is closed however often it moves.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/http_connection.hpp"
+#include "server/http_server.hpp"
+#include "support/http_test_client.hpp"
+
+namespace relay {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr milliseconds kBudgetTestLong{20'000};
+constexpr milliseconds kBudgetTestWindow{400};
+constexpr milliseconds kBudgetTestCloseWait{5'000};
+
+// A server whose loop answers every request with its body's size, or its body's error.
+class BudgetedServer {
+ public:
+  BudgetedServer(ConnectionDeadlines deadlines, MemoryBudgets budgets) {
+    auto server = start_http_server(
+        "127.0.0.1:0", [](std::string_view method, std::string_view) { return method == "POST"; },
+        deadlines, budgets);
+    EXPECT_TRUE(server.has_value()) << server.error();
+    if (!server) return;
+    server_ = std::move(*server);
+    loop_ = std::thread([this] {
+      while (std::optional<HttpRequest> request = server_->next_request()) {
+        if (request->target == "/stop") return send_reply(*request, HttpReply{200, ""});
+        std::string body = request->body_error.value_or(std::to_string(request->body.size()));
+        send_reply(*request, HttpReply{200, std::move(body)});
+      }
+    });
+  }
+
+  ~BudgetedServer() {
+    if (!server_) return;
+    (void)send_request(server_->port(), "GET", "/stop");
+    loop_.join();
+  }
+
+  HttpTestConnection connect() {
+    auto connection = HttpTestConnection::open(server_->port());
+    EXPECT_TRUE(connection.has_value()) << connection.error();
+    return std::move(connection.value());
+  }
+
+ private:
+  std::unique_ptr<HttpServer> server_;
+  std::thread loop_;
+};
+
+ConnectionDeadlines budget_test_deadlines() {
+  ConnectionDeadlines deadlines{kBudgetTestLong, kBudgetTestLong, kBudgetTestLong};
+  deadlines.body_window = kBudgetTestWindow;
+  return deadlines;
+}
+
+std::string post_head(std::string_view content_length) {
+  return "POST /body HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::string(content_length) +
+         "\r\n\r\n";
+}
+
+TEST(ConnectionBodies, AnyDeclaredLengthIsFramingOnlyAndABodyCutShortIsAnsweredAtOnce) {
+  BudgetedServer server(budget_test_deadlines(), MemoryBudgets{});
+  // 2^45, 2^63 - 1 and 2^64 - 1: none of them is reserved.
+  for (const char* length : {"35184372088832", "9223372036854775807", "18446744073709551615"}) {
+    SCOPED_TRACE(length);
+    auto connection = server.connect();
+    ASSERT_TRUE(connection.send(post_head(length) + "{\"short\":true}").has_value());
+    connection.shutdown_send();
+    const auto reply = connection.read_response();
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->body, "partial message");
+  }
+}
+
+TEST(ConnectionBodiesRealTime, ABodyBelowTheRateIsClosedThoughItNeverFallsSilent) {
+  ConnectionDeadlines deadlines = budget_test_deadlines();
+  deadlines.window_bytes = 1024;
+  BudgetedServer server(deadlines, MemoryBudgets{});
+  auto connection = server.connect();
+  ASSERT_TRUE(connection.send(post_head("100000")).has_value());
+  bool closed = false;
+  // A byte every 40 ms: never silent for a window, but far below 1 KiB per window.
+  for (int i = 0; i < 100 && !closed; ++i) {
+    if (!connection.send("x")) break;
+    closed = connection.closed_by_server(milliseconds(40));
+  }
+  EXPECT_TRUE(closed);
+}
+
+TEST(ConnectionBodiesRealTime, ATrickleAtTheFrontIsClosedAfterItsWindowAndTheWaitingGoOn) {
+  MemoryBudgets budgets;
+  budgets.body_bytes = 96 * 1024;  // the front body's first 64 KiB and little more
+  budgets.small_body_reserve_bytes = 0;
+  budgets.small_body_left_bytes = 1024;
+  BudgetedServer server(budget_test_deadlines(), budgets);
+  auto front = server.connect();
+  ASSERT_TRUE(front.send(post_head("1000000") + "x").has_value());
+  // Let the front body begin first.
+  ASSERT_FALSE(front.closed_by_server(milliseconds(50)));
+  auto waiting = server.connect();
+  const std::string body(200 * 1024, 'b');
+  ASSERT_TRUE(waiting.send(post_head(std::to_string(body.size())) + body).has_value());
+  EXPECT_FALSE(waiting.read_response(false, milliseconds(100)).has_value())
+      << "answered while the front body held the budget";
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    if (!front.send("x")) break;
+    closed = front.closed_by_server(milliseconds(50));
+  }
+  EXPECT_TRUE(closed);
+  const auto reply = waiting.read_response(false, kBudgetTestCloseWait);
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->body, std::to_string(body.size()));
+}
+
+TEST(ConnectionBodiesRealTime, ABodyWaitingForTheBudgetTooLongIsClosed) {
+  MemoryBudgets budgets;
+  budgets.body_bytes = 96 * 1024;
+  budgets.small_body_reserve_bytes = 0;
+  budgets.longest_body_wait = milliseconds(100);
+  ConnectionDeadlines deadlines = budget_test_deadlines();
+  deadlines.body_window = kBudgetTestCloseWait;  // the front body outlives the test
+  BudgetedServer server(deadlines, budgets);
+  auto front = server.connect();
+  ASSERT_TRUE(front.send(post_head("1000000") + "f").has_value());
+  ASSERT_FALSE(front.closed_by_server(milliseconds(50)));
+  auto waiting = server.connect();
+  ASSERT_TRUE(waiting.send(post_head("200000") + std::string(100 * 1024, 'w')).has_value());
+  EXPECT_TRUE(waiting.closed_by_server(kBudgetTestCloseWait));
+  EXPECT_FALSE(front.closed_by_server(milliseconds(0))) << "the wait ended only with the front";
+}
+
+TEST(ConnectionRoom, IdleConnectionsAreClosedLongestIdleFirstToLetANewOneIn) {
+  MemoryBudgets budgets;
+  budgets.max_connections = 3;
+  BudgetedServer server(budget_test_deadlines(), budgets);
+  std::vector<HttpTestConnection> idle;
+  for (int i = 0; i < 3; ++i) {
+    idle.push_back(server.connect());
+    ASSERT_TRUE(idle.back().send(format_request("GET", "/healthz")).has_value());
+    ASSERT_TRUE(idle.back().read_response().has_value());
+  }
+  auto fresh = server.connect();
+  ASSERT_TRUE(fresh.send(format_request("GET", "/healthz")).has_value());
+  const auto reply = fresh.read_response();
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_TRUE(idle.front().closed_by_server(kBudgetTestCloseWait));
+  // The others are still served.
+  ASSERT_TRUE(idle.back().send(format_request("GET", "/healthz")).has_value());
+  EXPECT_TRUE(idle.back().read_response().has_value());
+}
+
+}  // namespace
+}  // namespace relay
