@@ -160,8 +160,9 @@ TEST_F(CallbacksTest, ASuccessfulPostPrintsNothing) {
 }
 
 TEST_F(CallbacksTest, ThePlatformsTextInAFailureLineIsEscaped) {
-  // libcurl refuses a url holding a control byte, so the Location comes back in the error.
-  platform_.set_response(redirect_to("/next\x1B[2J\xFF\xC2\x85\rrelay callback forged"));
+  // A platform's Location comes back inside the sender's error as the platform sent it.
+  sender_->failure =
+      "invalid redirect location (/next\x1B[2J\xFF\xC2\x85\rrelay callback forged): refused";
   notify_participant_change(config_, "s1", "p1", "technician", "connect", errors_.get());
   const std::string text = errors_.text();
   EXPECT_TRUE(
