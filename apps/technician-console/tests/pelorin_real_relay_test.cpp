@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <test_support/grant_minting.hpp>
+
 #include "http/curl_http_client.hpp"
 #include "support/binary_run.hpp"
 #include "support/relay_binary.hpp"
@@ -38,7 +40,7 @@ class PelorinAgainstRealRelay : public ::testing::Test {
     const ProcessRun run = run_pelorin(
         {"send-signal", "--relay", relay_.base_url(), "--session-id", kSession, "--participant-id",
          kSender, "--kind", kind, "--payload", "{}", "--to-participant-id=" + recipient, "--token",
-         console_test::grant_token(kSecret, kSession, kSender, "technician", "signal")});
+         test_support::grant_token(kSecret, kSession, kSender, "technician", "signal")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
   }
 

@@ -12,13 +12,21 @@
 #include <string>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
 #include <test_support/scoped_environment.hpp>
 
-#include "support/relay_process.hpp"
 #include "support/temporary_files.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::Environment;
+using test_support::RelayExit;
+using test_support::RelayOptions;
+using test_support::RelayProcess;
+using test_support::run_relay_to_exit;
+using test_support::start_listening_relay;
+using test_support::with_environment;
 
 constexpr std::chrono::milliseconds kExitWait{10000};
 

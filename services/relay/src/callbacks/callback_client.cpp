@@ -84,8 +84,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const auto& head = *static_cast<const ReplyHead*>(user);
-  return head.head_at && std::chrono::steady_clock::now() - *head.head_at > head.drain_grace ? 1
-                                                                                             : 0;
+  if (!head.head_at) return 0;
+  return std::chrono::steady_clock::now() - *head.head_at > head.drain_grace ? 1 : 0;
 }
 
 // A header value may hold visible bytes, blanks and tab; any other control byte would let the

@@ -7,14 +7,19 @@
 #include <string>
 #include <string_view>
 
+#include <test_support/relay_process.hpp>
+
 #include "support/fake_platform.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/http_test_client.hpp"
-#include "support/relay_process.hpp"
 #include "support/stalling_reply_server.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::ListeningRelay;
+using test_support::start_listening_relay;
+using test_support::with_environment;
 
 constexpr std::string_view kRedirectGrantSecret = "redirect-grant-secret";
 constexpr std::string_view kRedirectCallbackSecret = "redirect-callback-secret";

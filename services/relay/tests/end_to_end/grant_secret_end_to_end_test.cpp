@@ -6,13 +6,19 @@
 #include <string>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
+
 #include "support/grant_test_tokens.hpp"
 #include "support/http_test_client.hpp"
-#include "support/relay_process.hpp"
 #include "support/temporary_files.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::Environment;
+using test_support::RelayExit;
+using test_support::start_listening_relay;
+using test_support::with_environment;
 
 // Every reply as "200" or "401 {error text}".
 std::string outcome_of(const tl::expected<HttpResponse, std::string>& reply) {

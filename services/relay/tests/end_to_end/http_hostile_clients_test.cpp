@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
+
 #include "support/http_test_client.hpp"
 #include "support/listening_relay_test.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::RelayOptions;
 
 std::regex error_body_of(const std::string& message) {
   return std::regex("\\{\n  \"error\": \"" + message +

@@ -8,15 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
+
 #include "process/timestamp.hpp"
 #include "support/fake_platform.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/http_test_client.hpp"
 #include "support/join_leave_test_support.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::Environment;
+using test_support::ListeningRelay;
+using test_support::RelayExit;
+using test_support::RelayOptions;
+using test_support::start_listening_relay;
 
 // One join or leave and what it should show: the reply's participants as "id/role/status" and
 // the callbacks it causes, as routes under the session's callback prefix.

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
+
 #include "sessions/api_records.hpp"
 #include "support/http_test_client.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::start_listening_relay;
 
 // Starts a relay, creates s-0 .. s-49 in that order and returns the listed ids in list order.
 std::vector<std::string> listed_order_of_a_fresh_relay() {

@@ -12,16 +12,21 @@
 
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
+#include <test_support/relay_process.hpp>
 
 #include "sessions/api_records.hpp"
 #include "support/fake_platform.hpp"
 #include "support/grant_test_tokens.hpp"
 #include "support/http_test_client.hpp"
 #include "support/join_leave_test_support.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::ListeningRelay;
+using test_support::RelayExit;
+using test_support::RelayOptions;
+using test_support::start_listening_relay;
 
 constexpr std::string_view kGrantSecret = "support-flow-secret";
 constexpr std::string_view kSession = "support-1";

@@ -14,12 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include <test_support/relay_process.hpp>
+
 #include "support/http_test_client.hpp"
 #include "support/listening_relay_test.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 namespace {
+
+using test_support::RelayOptions;
 
 const std::regex kHealthBody(
     "\\{\n  \"ok\": true,\n  \"service\": \"imbrix\",\n  \"timestamp\": \"[1-9][0-9]*\"\n\\}");

@@ -1,5 +1,5 @@
-// Minting session grant tokens for tests, the way an outside issuer signs them, and the
-// environment that names the secret the relay checks them against.
+// Minting session grant tokens from the relay's own claims record, and the environment that
+// names the secret the relay checks them against. The signing itself is the shared one.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <test_support/grant_minting.hpp>
 #include <test_support/scoped_environment.hpp>
 
 #include "grants/grant_token.hpp"
@@ -18,14 +19,10 @@ inline constexpr std::string_view kFarFuture = "2999-01-01T00:00:00Z";
 // An expiry long past.
 inline constexpr std::string_view kLongAgo = "2000-01-01T00:00:00Z";
 
-// The signature part for `payload_part` under `secret`: unpadded base64url of HMAC-SHA-256.
-std::string grant_signature(std::string_view secret, std::string_view payload_part);
-
-// A correctly signed token for a payload part taken as it is (it need not be valid base64url).
-std::string sign_payload_part(std::string_view secret, std::string_view payload_part);
-
-// A correctly signed token carrying `claims_json_text` as its payload.
-std::string make_grant_token(std::string_view secret, std::string_view claims_json_text);
+// The shared minting (test_support/grant_minting.hpp), beside the overload for a claims record.
+using test_support::grant_signature;
+using test_support::make_grant_token;
+using test_support::sign_payload_part;
 
 // A correctly signed token carrying `claims` written as compact JSON.
 std::string make_grant_token(std::string_view secret, const SessionGrantClaims& claims);

@@ -7,8 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include <test_support/relay_process.hpp>
+
 #include "support/http_test_client.hpp"
-#include "support/relay_process.hpp"
 
 namespace relay {
 
@@ -17,8 +18,8 @@ class ListeningRelayTest : public ::testing::Test {
   void SetUp() override { start({}); }
 
   // Starts the relay with `options`, replacing one the fixture started before.
-  void start(RelayOptions options) {
-    auto started = start_listening_relay(std::move(options));
+  void start(test_support::RelayOptions options) {
+    auto started = test_support::start_listening_relay(std::move(options));
     ASSERT_TRUE(started.has_value()) << started.error();
     relay_.emplace(std::move(*started));
   }
@@ -29,7 +30,7 @@ class ListeningRelayTest : public ::testing::Test {
     return std::move(connection.value());
   }
 
-  std::optional<ListeningRelay> relay_;
+  std::optional<test_support::ListeningRelay> relay_;
 };
 
 }  // namespace relay

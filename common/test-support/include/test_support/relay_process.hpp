@@ -1,5 +1,5 @@
 // Running the real relay binary in tests: start it with a given environment, read its start-up
-// lines, and collect its exit status and output.
+// lines, and collect its exit status and output. Shared by the tests of both programs.
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +13,9 @@
 
 #include <tl/expected.hpp>
 
-namespace relay {
+#include "test_support/free_port.hpp"
+
+namespace test_support {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
@@ -80,9 +82,6 @@ class RelayProcess {
 // Runs the relay with `options` until it ends by itself, at most `timeout`.
 RelayExit run_relay_to_exit(const RelayOptions& options, std::chrono::milliseconds timeout);
 
-// A port on 127.0.0.1 that was free a moment ago.
-std::uint16_t pick_free_port();
-
 // A relay listening on 127.0.0.1 with the lines it printed up to and including its listening
 // line.
 struct ListeningRelay {
@@ -97,4 +96,4 @@ struct ListeningRelay {
 [[nodiscard]] tl::expected<ListeningRelay, std::string> start_listening_relay(
     RelayOptions options = {});
 
-}  // namespace relay
+}  // namespace test_support

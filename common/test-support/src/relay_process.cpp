@@ -1,14 +1,11 @@
 // Running the real relay binary in tests: start it with a given environment, read its start-up
 // lines, and collect its exit status and output.
-#include "support/relay_process.hpp"
+#include "test_support/relay_process.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-namespace relay {
+namespace test_support {
 
 namespace {
 
@@ -173,22 +170,6 @@ RelayExit run_relay_to_exit(const RelayOptions& options, std::chrono::millisecon
   return process->wait_for_exit(timeout);
 }
 
-std::uint16_t pick_free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  std::uint16_t port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 tl::expected<ListeningRelay, std::string> start_listening_relay(RelayOptions options) {
   options.environment.emplace_back("RELAY_BIND", "");
   std::string last_failure = "no attempt made";
@@ -213,4 +194,4 @@ tl::expected<ListeningRelay, std::string> start_listening_relay(RelayOptions opt
   return tl::unexpected(last_failure);
 }
 
-}  // namespace relay
+}  // namespace test_support
