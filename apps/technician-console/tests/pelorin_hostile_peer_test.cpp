@@ -121,4 +121,32 @@ TEST_F(PelorinAgainstHostilePeer, BytesThatAreNotUtf8InAMessageArePrintedAsHex) 
             "       Caused by:\n\nCaused by:\n    No such file or directory (os error 2)\n");
 }
 
+TEST_F(PelorinAgainstHostilePeer, AProxyPasswordNeverReachesTheReport) {
+  const struct {
+    const char* proxy;
+    const char* cause;
+  } cases[] = {
+      {"socks6://user:s3cret@127.0.0.1:1",
+       "Unsupported proxy scheme for 'socks6://user:***@127.0.0.1:1'"},
+      {"http://user:s3cret@127.0.0.1:99999",
+       "Unsupported proxy syntax in 'http://user:***@127.0.0.1:99999'"},
+      {"http://user:s3/cret@[::1", "Unsupported proxy syntax in 'http://user:***@[::1'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    console_test::RunSettings settings;
+    settings.environment = {std::string("http_proxy=") + c.proxy, "NO_PROXY=", "no_proxy="};
+
+    const ProcessRun run =
+        console_test::run_pelorin({"sessions", "--relay", relay_.base_url()}, settings);
+
+    EXPECT_EQ(run.err,
+              "Error: relay sessions request failed\n\nCaused by:\n"
+              "    0: error sending request for url (" +
+                  relay_.base_url() + "/sessions)\n    1: " + c.cause + "\n");
+    EXPECT_EQ(run.err.find("s3"), std::string::npos);
+  }
+  EXPECT_TRUE(relay_.requests().empty());
+}
+
 }  // namespace

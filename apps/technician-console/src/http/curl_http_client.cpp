@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "http/proxy_settings.hpp"
 #include "http/redirects.hpp"
 #include "http/request_url.hpp"
 #include "util/ascii_case.hpp"
@@ -33,6 +34,7 @@ struct Transfer {
   Clock::time_point started = Clock::now();  // of the first hop: `head` covers the whole chain
   std::optional<Clock::time_point> head_done;
   long status = 0;
+  std::string proxy;                    // of the current hop; empty for a direct one
   std::optional<std::string> location;  // the first Location of the head being read, trimmed
   bool redirected = false;              // the hop ended in a redirect to `location`
   bool rejected = false;                // final head with a 4xx or 5xx status: body not read
@@ -134,8 +136,11 @@ struct HeaderList {
 // names the kind of failure) or, without one, its text for `code`; and for a failed connect the
 // operating system's error, which the detail leaves out. (The recorded system error survives
 // from earlier transfers, so it is only trusted where this transfer must have set it.)
-std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char* detail) {
-  std::vector<std::string> reasons{detail[0] != '\0' ? detail : curl_easy_strerror(code)};
+// The detail quotes a proxy URL as given, so its password is hidden.
+std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char* detail,
+                                         std::string_view proxy) {
+  std::vector<std::string> reasons{
+      hiding_proxy_password(detail[0] != '\0' ? detail : curl_easy_strerror(code), proxy)};
   long os_errno = 0;
   if (code == CURLE_COULDNT_CONNECT &&
       curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
@@ -214,6 +219,7 @@ Result<HttpReply> CurlHttpClient::send(const HttpRequest& request) {
   for (int redirects = 0;; ++redirects) {
     Result<HopRoute> route = hop_route(url.url);
     if (!route) return tl::unexpected(send_error(request, {std::move(route.error().message)}));
+    transfer.proxy = route->proxy;
     CURLcode code = perform_hop(url.url, *route, method, request.json_body, transfer);
     if (!transfer.redirected) return finish(request, code, transfer);
     if (redirects == kMaxRedirects) {
@@ -276,18 +282,18 @@ Result<HttpReply> CurlHttpClient::finish(const HttpRequest& request, CURLcode co
     return HttpReply{request.url, status, std::move(transfer.body)};
   }
   if (!transfer.head_done) {
-    std::vector<std::string> reasons = timed_out ? std::vector<std::string>{std::string(kTimedOut)}
-                                       : transfer.out_of_memory
-                                           ? std::vector<std::string>{std::string(kOutOfMemory)}
-                                           : failure_reasons(handle_, code, error_detail_);
+    std::vector<std::string> reasons =
+        timed_out                ? std::vector<std::string>{std::string(kTimedOut)}
+        : transfer.out_of_memory ? std::vector<std::string>{std::string(kOutOfMemory)}
+                                 : failure_reasons(handle_, code, error_detail_, transfer.proxy);
     return tl::unexpected(send_error(request, std::move(reasons)));
   }
   Error body_error =
       transfer.out_of_memory
           ? make_error(std::string(kBodyError), {"reply body does not fit in memory"})
-      : timed_out
-          ? with_context(make_error(std::string(kTimedOut)), std::string(kBodyDecodeFailed))
-          : make_error(std::string(kBodyError), failure_reasons(handle_, code, error_detail_));
+      : timed_out ? with_context(make_error(std::string(kTimedOut)), std::string(kBodyDecodeFailed))
+                  : make_error(std::string(kBodyError),
+                               failure_reasons(handle_, code, error_detail_, transfer.proxy));
   return HttpReply{request.url, transfer.status, tl::unexpected(std::move(body_error))};
 }
 
