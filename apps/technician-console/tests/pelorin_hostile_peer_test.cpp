@@ -121,6 +121,19 @@ TEST_F(PelorinAgainstHostilePeer, BytesThatAreNotUtf8InAMessageArePrintedAsHex) 
             "       Caused by:\n\nCaused by:\n    No such file or directory (os error 2)\n");
 }
 
+TEST_F(PelorinAgainstHostilePeer, AnOverLongHeaderLineIsReportedAsATooLargeReplyHead) {
+  relay_.add_response(console_test::reply(200, kNoSessionsReply,
+                                          {{"X-Filler", std::string(std::size_t{8} << 20, 'a')}}));
+
+  const ProcessRun run = run_pelorin({"sessions", "--relay", relay_.base_url()});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Error: relay sessions request failed\n\nCaused by:\n"
+                     "    0: error sending request for url (" +
+                         relay_.base_url() + "/sessions)\n    1: reply head is too large\n");
+}
+
 TEST_F(PelorinAgainstHostilePeer, AProxyPasswordNeverReachesTheReport) {
   const struct {
     const char* proxy;
