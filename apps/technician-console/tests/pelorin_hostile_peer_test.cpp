@@ -129,9 +129,10 @@ TEST_F(PelorinAgainstHostilePeer, AnOverLongHeaderLineIsReportedAsATooLargeReply
 
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Error: relay sessions request failed\n\nCaused by:\n"
-                     "    0: error sending request for url (" +
-                         relay_.base_url() + "/sessions)\n    1: reply head is too large\n");
+  EXPECT_EQ(run.err,
+            "Error: relay sessions request failed\n\nCaused by:\n"
+            "    0: error sending request for url (" +
+                relay_.base_url() + "/sessions)\n    1: reply head is too large\n");
 }
 
 TEST_F(PelorinAgainstHostilePeer, AProxyPasswordNeverReachesTheReport) {
