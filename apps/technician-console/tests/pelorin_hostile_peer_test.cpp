@@ -1,6 +1,6 @@
 // Runs of the built `pelorin` binary against peers that try to make it repeat a request, forge
-// lines on standard error or give away a secret: a fake relay and proxies that record what
-// arrives.
+// lines on standard error, exhaust it with a reply head or make it show a proxy's password: a
+// fake relay that records what arrives, and proxy settings that carry a password.
 #include <gtest/gtest.h>
 
 #include <string>

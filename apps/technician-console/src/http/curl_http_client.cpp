@@ -193,7 +193,10 @@ class CurlHttpClient final : public HttpClient {
   CURL* handle_;  // owned; keeps the connections of the run
   HttpLimits limits_;
   char error_detail_[CURL_ERROR_SIZE] = {};
-  ClosedConnectionBytes closed_bytes_;  // of the connections closed during the current hop
+  // Of the connections closed during the current hop. A redirect or failure closes its
+  // connection, so a hop that fails reads the count of a connection of its own, unless an
+  // earlier request of this client left one open to reuse (the console sends one per run).
+  ClosedConnectionBytes closed_bytes_;
 };
 
 Error send_error(const HttpRequest& request, std::vector<std::string> reasons) {
