@@ -1,6 +1,6 @@
 // Runs of the built `pelorin` binary against peers that try to make it repeat a request, forge
-// lines on standard error or give away a secret: a fake relay and proxies that record what
-// arrives.
+// lines on standard error, exhaust it with a reply head or make it show a proxy's password: a
+// fake relay that records what arrives, and proxy settings that carry a password.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -119,6 +119,48 @@ TEST_F(PelorinAgainstHostilePeer, BytesThatAreNotUtf8InAMessageArePrintedAsHex) 
   EXPECT_EQ(run.err,
             "Error: failed to create save directory /proc/self/\\x9b[2J\n"
             "       Caused by:\n\nCaused by:\n    No such file or directory (os error 2)\n");
+}
+
+TEST_F(PelorinAgainstHostilePeer, AnOverLongHeaderLineIsReportedAsATooLargeReplyHead) {
+  relay_.add_response(console_test::reply(200, kNoSessionsReply,
+                                          {{"X-Filler", std::string(std::size_t{8} << 20, 'a')}}));
+
+  const ProcessRun run = run_pelorin({"sessions", "--relay", relay_.base_url()});
+
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "Error: relay sessions request failed\n\nCaused by:\n"
+            "    0: error sending request for url (" +
+                relay_.base_url() + "/sessions)\n    1: reply head is too large\n");
+}
+
+TEST_F(PelorinAgainstHostilePeer, AProxyPasswordNeverReachesTheReport) {
+  const struct {
+    const char* proxy;
+    const char* cause;
+  } cases[] = {
+      {"socks6://user:s3cret@127.0.0.1:1",
+       "Unsupported proxy scheme for 'socks6://user:***@127.0.0.1:1'"},
+      {"http://user:s3cret@127.0.0.1:99999",
+       "Unsupported proxy syntax in 'http://user:***@127.0.0.1:99999'"},
+      {"http://user:s3/cret@[::1", "Unsupported proxy syntax in 'http://user:***@[::1'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    console_test::RunSettings settings;
+    settings.environment = {std::string("http_proxy=") + c.proxy, "NO_PROXY=", "no_proxy="};
+
+    const ProcessRun run =
+        console_test::run_pelorin({"sessions", "--relay", relay_.base_url()}, settings);
+
+    EXPECT_EQ(run.err,
+              "Error: relay sessions request failed\n\nCaused by:\n"
+              "    0: error sending request for url (" +
+                  relay_.base_url() + "/sessions)\n    1: " + c.cause + "\n");
+    EXPECT_EQ(run.err.find("s3"), std::string::npos);
+  }
+  EXPECT_TRUE(relay_.requests().empty());
 }
 
 }  // namespace

@@ -6,23 +6,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "http/connection_bytes.hpp"
+#include "http/hop_failure.hpp"
 #include "http/redirects.hpp"
 #include "http/request_url.hpp"
 #include "util/ascii_case.hpp"
-#include "util/os_error.hpp"
 
 namespace console {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kTimedOut = "operation timed out";
 constexpr std::string_view kBodyError = "request or response body error";
 
 // What the callbacks learn during one request, across its redirects. A reply's head is final
@@ -33,17 +34,20 @@ struct Transfer {
   Clock::time_point started = Clock::now();  // of the first hop: `head` covers the whole chain
   std::optional<Clock::time_point> head_done;
   long status = 0;
+  std::string proxy;                    // of the current hop; empty for a direct one
   std::optional<std::string> location;  // the first Location of the head being read, trimmed
   bool redirected = false;              // the hop ended in a redirect to `location`
   bool rejected = false;                // final head with a 4xx or 5xx status: body not read
   bool timed_out = false;
   bool out_of_memory = false;
+  std::uint64_t head_line_bytes = 0;  // of the complete head lines of the current hop
   std::string body;
 
   // Forgets what the last hop learnt; the start of the chain stays.
   void start_next_hop() {
     location.reset();
     redirected = false;
+    head_line_bytes = 0;
   }
 };
 
@@ -80,6 +84,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   Transfer& transfer = *context.transfer;
   std::string_view line(data, size * count);
   if (transfer.head_done) return line.size();  // trailers
+  transfer.head_line_bytes += line.size();
   try {
     if (starts_with_ignoring_case(line, "http/")) transfer.location.reset();
     // Of several Location fields the first counts, as the library and the relay read them.
@@ -130,20 +135,6 @@ struct HeaderList {
   ~HeaderList() { curl_slist_free_all(list); }
 };
 
-// The reasons for a failed transfer: the library's detail for this transfer (which already
-// names the kind of failure) or, without one, its text for `code`; and for a failed connect the
-// operating system's error, which the detail leaves out. (The recorded system error survives
-// from earlier transfers, so it is only trusted where this transfer must have set it.)
-std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char* detail) {
-  std::vector<std::string> reasons{detail[0] != '\0' ? detail : curl_easy_strerror(code)};
-  long os_errno = 0;
-  if (code == CURLE_COULDNT_CONNECT &&
-      curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0) {
-    reasons.push_back(os_error_text(static_cast<int>(os_errno)));
-  }
-  return reasons;
-}
-
 // Options that hold for every request of the run. Error: the first option the library refuses.
 // Redirects are followed here, not by the library, so that every hop keeps to the same rules.
 Result<void> apply_defaults(CURL* handle, char* error_detail) {
@@ -185,7 +176,12 @@ class CurlHttpClient final : public HttpClient {
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
   // Sets the options that hold for every request; see apply_defaults.
-  [[nodiscard]] Result<void> configure() { return apply_defaults(handle_, error_detail_); }
+  [[nodiscard]] Result<void> configure() {
+    if (CURLcode code = note_closed_connection_bytes(handle_, &closed_bytes_); code != CURLE_OK) {
+      return tl::unexpected(make_error(curl_easy_strerror(code)));
+    }
+    return apply_defaults(handle_, error_detail_);
+  }
 
   Result<HttpReply> send(const HttpRequest& request) override;
 
@@ -197,6 +193,10 @@ class CurlHttpClient final : public HttpClient {
   CURL* handle_;  // owned; keeps the connections of the run
   HttpLimits limits_;
   char error_detail_[CURL_ERROR_SIZE] = {};
+  // Of the connections closed during the current hop. A redirect or failure closes its
+  // connection, so a hop that fails reads the count of a connection of its own, unless an
+  // earlier request of this client left one open to reuse (the console sends one per run).
+  ClosedConnectionBytes closed_bytes_;
 };
 
 Error send_error(const HttpRequest& request, std::vector<std::string> reasons) {
@@ -214,6 +214,7 @@ Result<HttpReply> CurlHttpClient::send(const HttpRequest& request) {
   for (int redirects = 0;; ++redirects) {
     Result<HopRoute> route = hop_route(url.url);
     if (!route) return tl::unexpected(send_error(request, {std::move(route.error().message)}));
+    transfer.proxy = route->proxy;
     CURLcode code = perform_hop(url.url, *route, method, request.json_body, transfer);
     if (!transfer.redirected) return finish(request, code, transfer);
     if (redirects == kMaxRedirects) {
@@ -256,6 +257,7 @@ CURLcode CurlHttpClient::perform_hop(CURLU* url, const HopRoute& route, HttpMeth
   curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, &transfer);
   apply_hop_limits(handle_, transfer);
   error_detail_[0] = '\0';
+  closed_bytes_ = {};
   CURLcode code = curl_easy_perform(handle_);
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle_, CURLOPT_REQUEST_TARGET, nullptr);
@@ -276,18 +278,20 @@ Result<HttpReply> CurlHttpClient::finish(const HttpRequest& request, CURLcode co
     return HttpReply{request.url, status, std::move(transfer.body)};
   }
   if (!transfer.head_done) {
-    std::vector<std::string> reasons = timed_out ? std::vector<std::string>{std::string(kTimedOut)}
-                                       : transfer.out_of_memory
-                                           ? std::vector<std::string>{std::string(kOutOfMemory)}
-                                           : failure_reasons(handle_, code, error_detail_);
-    return tl::unexpected(send_error(request, std::move(reasons)));
+    const HopFailure failure{code,
+                             error_detail_,
+                             transfer.proxy,
+                             timed_out,
+                             transfer.out_of_memory,
+                             std::max(transfer.head_line_bytes, closed_bytes_.most_received)};
+    return tl::unexpected(send_error(request, send_failure_reasons(handle_, failure)));
   }
   Error body_error =
       transfer.out_of_memory
           ? make_error(std::string(kBodyError), {"reply body does not fit in memory"})
-      : timed_out
-          ? with_context(make_error(std::string(kTimedOut)), std::string(kBodyDecodeFailed))
-          : make_error(std::string(kBodyError), failure_reasons(handle_, code, error_detail_));
+      : timed_out ? with_context(make_error(std::string(kTimedOut)), std::string(kBodyDecodeFailed))
+                  : make_error(std::string(kBodyError),
+                               failure_reasons(handle_, code, error_detail_, transfer.proxy));
   return HttpReply{request.url, transfer.status, tl::unexpected(std::move(body_error))};
 }
 

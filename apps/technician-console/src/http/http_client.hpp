@@ -47,7 +47,7 @@ class HttpClient {
   // failures): "builder error" for a URL the client cannot use, with nothing sent;
   // "error sending request for url ({url})" over the client's reasons for a failure before the
   // final status and headers arrived ("operation timed out" when `head` passed, "too many
-  // redirects" after the tenth).
+  // redirects" after the tenth, "reply head is too large" for a head the client cannot take).
   [[nodiscard]] virtual Result<HttpReply> send(const HttpRequest& request) = 0;
 };
 

@@ -136,4 +136,26 @@ bool is_http_proxy(std::string_view proxy) {
   return equal_ignoring_case(scheme, "http") || equal_ignoring_case(scheme, "https");
 }
 
+std::string without_password(std::string_view proxy) {
+  const std::size_t separator = proxy.find("://");
+  const std::size_t user_start = separator == std::string_view::npos ? 0 : separator + 3;
+  const std::size_t at = proxy.rfind('@');
+  if (at == std::string_view::npos || at < user_start) return std::string(proxy);
+  const std::size_t colon = proxy.substr(0, at).find(':', user_start);
+  if (colon == std::string_view::npos) return std::string(proxy);
+  return std::string(proxy.substr(0, colon + 1)).append("***").append(proxy.substr(at));
+}
+
+std::string hiding_proxy_password(std::string_view text, std::string_view proxy) {
+  if (proxy.empty()) return std::string(text);
+  const std::string hidden = without_password(proxy);
+  std::string out;
+  for (std::size_t found = text.find(proxy); found != std::string_view::npos;
+       found = text.find(proxy)) {
+    out.append(text.substr(0, found)).append(hidden);
+    text.remove_prefix(found + proxy.size());
+  }
+  return out.append(text);
+}
+
 }  // namespace console

@@ -23,4 +23,13 @@ namespace console {
 // request line; any other (a SOCKS proxy) only tunnels the connection.
 [[nodiscard]] bool is_http_proxy(std::string_view proxy);
 
+// `proxy` with the password of its user information ("scheme://user:password@host") shown as
+// "***"; unchanged when it names no password. The user information runs to the last '@', so a
+// password is hidden even in a URL too malformed to use.
+[[nodiscard]] std::string without_password(std::string_view proxy);
+
+// `text` with every occurrence of `proxy` replaced by without_password(proxy), for error texts
+// of the HTTP library, which quote the proxy as it was given.
+[[nodiscard]] std::string hiding_proxy_password(std::string_view text, std::string_view proxy);
+
 }  // namespace console

@@ -128,5 +128,31 @@ TEST(ProxySettings, OnlyAProxyWithoutSchemeOrWithAnHttpSchemeIsAnHttpProxy) {
   }
 }
 
+TEST(ProxySettings, APasswordIsHiddenWhereverTheProxyIsQuoted) {
+  const struct {
+    const char* proxy;
+    const char* shown;
+  } cases[] = {
+      {"socks6://user:s3cret@127.0.0.1:1", "socks6://user:***@127.0.0.1:1"},
+      {"user:s3cret@proxy:3128", "user:***@proxy:3128"},
+      {"http://user:pa/ss:w@rd@[::1", "http://user:***@[::1"},
+      {"http://user:@proxy", "http://user:***@proxy"},
+      {"http://user@proxy:3128", "http://user@proxy:3128"},
+      {"http://proxy:3128", "http://proxy:3128"},
+      {"proxy:3128/a@b", "proxy:***@b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proxy);
+    EXPECT_EQ(without_password(c.proxy), c.shown);
+  }
+  const char* proxy = "http://u:s3cret@h:99999";
+  EXPECT_EQ(hiding_proxy_password(
+                "Unsupported proxy syntax in 'http://u:s3cret@h:99999', 'http://u:s3cret@h:99999'",
+                proxy),
+            "Unsupported proxy syntax in 'http://u:***@h:99999', 'http://u:***@h:99999'");
+  EXPECT_EQ(hiding_proxy_password("no proxy named", ""), "no proxy named");
+}
+
 }  // namespace
 }  // namespace console
