@@ -1,7 +1,7 @@
 // The text of the session list reply, written straight from the store.
 //
 // The layout is described once, over a sink (pretty_sink.hpp): counted first, so the buffer is
-// reserved at the reply's exact size, then appended. Keys are written as the constant text they
+// reserved at the reply's exact size, then written. Keys are written as the constant text they
 // always are, values without building any record or temporary text, and each signal's size comes
 // from the size it took when it was packed; the record writer gives the same bytes, more slowly.
 #include "routes/session_list_text.hpp"
