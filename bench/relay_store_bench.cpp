@@ -102,6 +102,11 @@ void measure_session_list(relay::SessionStore& store) {
   std::size_t reply_bytes = 0;
   std::size_t peak_extra = 0;
   for (int round = 0; round < 3; ++round) {
+    {
+      // Taken to change the store, so that each list is written anew instead of sent again.
+      auto lock = relay::lock_session_store(store);
+      (void)lock.sessions();
+    }
     malloc_trim(0);
     const std::size_t before = status_bytes("VmRSS");
     reset_peak();

@@ -14,7 +14,7 @@ namespace relay {
 std::string session_list_text(const SessionMap& sessions);
 
 // The exact size of session_list_text(sessions), computed from the sizes the signals took when
-// they were packed and from each session's text without its signals.
+// they were packed and from the lengths and escapes of each session's other texts.
 std::size_t session_list_bytes(const SessionMap& sessions);
 
 }  // namespace relay

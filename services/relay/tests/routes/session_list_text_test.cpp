@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -131,6 +133,99 @@ TEST(SessionListText, WritesTheBytesOfTheTreesAndKnowsTheirSizeBeforehand) {
     SCOPED_TRACE(c.why);
     TwoStores stores;
     for (const auto& [shell, signals] : c.sessions) stores.add(shell, signals);
+    const std::string text = session_list_text(stores.store);
+    EXPECT_EQ(text, stores.tree_text());
+    EXPECT_EQ(session_list_bytes(stores.store), text.size());
+  }
+}
+
+// Texts that exercise every escape, multi-byte characters, and lengths past the word-at-a-time
+// scans; chosen by a fixed-seed generator so that a failure repeats.
+class VariedTexts {
+ public:
+  explicit VariedTexts(std::uint32_t seed) : random_(seed) {}
+
+  std::string text() {
+    static const std::string kPieces[] = {"",
+                                          "a",
+                                          "participant-7",
+                                          "\"",
+                                          "\\",
+                                          "\b\t\n\f\r",
+                                          std::string("\0", 1),
+                                          "\x1F",
+                                          "\x7F",
+                                          "caf\xC3\xA9",
+                                          "\xF0\x9F\x98\x80",
+                                          "1700000000",
+                                          "\"\\\"",
+                                          "/x/",
+                                          "a,b:c{}",
+                                          "[1]"};
+    std::string made;
+    const std::size_t pieces = pick(5);
+    for (std::size_t i = 0; i < pieces; ++i) made += kPieces[pick(std::size(kPieces))];
+    if (pick(8) == 0) made += std::string(pick(3000), 'x');
+    return made;
+  }
+
+  std::optional<std::string> maybe_text() {
+    if (pick(3) == 0) return std::nullopt;
+    return text();
+  }
+
+  SignalPayload payload() {
+    static const char* const kPayloads[] = {"null",
+                                            "0",
+                                            "-12.5e-7",
+                                            "true",
+                                            R"("s\"t\\r\u0001")",
+                                            "[]",
+                                            "{}",
+                                            R"({"b":1,"a":[1,{}]})",
+                                            R"([[[],[{}]],{"k":{"j":[null,false]}}])",
+                                            R"({"dataBase64":"QUJD","fileName":"f.png"})",
+                                            R"({"x":-5,"y":123,"buttons":[1,2],"down":true})",
+                                            "18446744073709551615"};
+    if (pick(10) == 0) return nullptr;
+    return payload_of(kPayloads[pick(std::size(kPayloads))]);
+  }
+
+  std::size_t pick(std::size_t bound) { return random_() % bound; }
+
+ private:
+  std::mt19937 random_;
+};
+
+TEST(SessionListText, MatchesTheRecordWriterOnVariedStores) {
+  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE(seed);
+    VariedTexts varied(seed);
+    TwoStores stores;
+    const std::size_t sessions = varied.pick(6);
+    for (std::size_t s = 0; s < sessions; ++s) {
+      RelaySession shell;
+      shell.session_id = std::to_string(s) + varied.text();
+      shell.technician_id = varied.text();
+      shell.device_id = varied.text();
+      shell.customer_id = varied.maybe_text();
+      shell.created_at = varied.text();
+      for (std::size_t p = varied.pick(4); p > 0; --p) {
+        shell.participants.push_back({varied.text(), varied.text(), varied.text(), varied.text()});
+      }
+      const std::uint64_t sizes[] = {0, 9, 10, 12345, 18446744073709551615u};
+      for (std::size_t t = varied.pick(4); t > 0; --t) {
+        shell.transfers.push_back({varied.text(), varied.text(), varied.text(),
+                                   sizes[varied.pick(std::size(sizes))], varied.text(),
+                                   varied.text()});
+      }
+      std::vector<RelaySignal> signals;
+      for (std::size_t n = varied.pick(varied.pick(8) == 0 ? 520 : 6); n > 0; --n) {
+        signals.push_back({"", 0, varied.text(), varied.maybe_text(), varied.text(),
+                           varied.payload(), varied.text()});
+      }
+      stores.add(shell, signals);
+    }
     const std::string text = session_list_text(stores.store);
     EXPECT_EQ(text, stores.tree_text());
     EXPECT_EQ(session_list_bytes(stores.store), text.size());
