@@ -149,12 +149,38 @@ void Writer::end_object() { close('}'); }
 void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
+char* Writer::compact_separator(char* out) {
+  if (after_key_) {
+    after_key_ = false;
+  } else if (!counts_.empty() && counts_.back()++ > 0) {
+    *out++ = ',';
+  }
+  return out;
+}
+
 void Writer::key(std::string_view key) {
-  if (counts_.back()++ > 0) out_.push_back(',');
+  const bool comma = counts_.back()++ > 0;
+  after_key_ = true;
+  // A short key with nothing to escape, the usual kind, goes out with its comma and colon in one
+  // piece: per member, the calls around a key cost more than the key.
+  constexpr std::size_t kShortKey = 48;
+  const char* const key_end = key.data() + key.size();
+  if (layout_ == Layout::compact && key.size() <= kShortKey &&
+      detail::find_string_special(key.data(), key_end) == key_end) {
+    char piece[kShortKey + 4];
+    char* p = piece;
+    if (comma) *p++ = ',';
+    *p++ = '"';
+    p = std::copy(key.data(), key_end, p);
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(piece, static_cast<std::size_t>(p - piece));
+    return;
+  }
+  if (comma) out_.push_back(',');
   if (layout_ == Layout::pretty) new_line(counts_.size());
   append_quoted(out_, key);
   out_ += layout_ == Layout::pretty ? ": " : ":";
-  after_key_ = true;
 }
 
 void Writer::string(std::string_view text) {
@@ -163,19 +189,15 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::u64(std::uint64_t n) {
-  before_value();
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  (void)ec;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* const start = separated(buffer);
+  out_.append(buffer, static_cast<std::size_t>(std::to_chars(start, buffer + 24, n).ptr - buffer));
 }
 
 void Writer::i64(std::int64_t n) {
-  before_value();
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  (void)ec;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* const start = separated(buffer);
+  out_.append(buffer, static_cast<std::size_t>(std::to_chars(start, buffer + 24, n).ptr - buffer));
 }
 
 void Writer::boolean(bool b) {
@@ -193,9 +215,8 @@ void Writer::number(double d) {
     null();
     return;
   }
-  before_value();
-  char buffer[kMaxDoubleChars];
-  out_.append(buffer, static_cast<std::size_t>(write_double(buffer, d) - buffer));
+  char buffer[kMaxDoubleChars + 1];
+  out_.append(buffer, static_cast<std::size_t>(write_double(separated(buffer), d) - buffer));
 }
 
 void Writer::value(const Value& v) {
@@ -243,8 +264,47 @@ void Writer::compact_value(std::string_view json) {
   if (parser.read_value(held)) value(held);
 }
 
+namespace {
+
+// Room enough, or nearly, for the text of `v` standing `depth` deep in `layout`: exact for
+// strings without escapes and the layout's punctuation, the longest form for a number. A text
+// written into room taken at once never moves and touches each page once; grown step by step, each
+// step copies it into fresh pages, which for a document of many small members cost more than
+// writing it.
+std::size_t text_size_bound(const Value& v, std::size_t depth, Layout layout) {
+  const std::size_t line = layout == Layout::pretty ? 1 + 2 * (depth + 1) : 0;  // before a member
+  return std::visit(
+      [&](const auto& held) -> std::size_t {
+        using T = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, bool>) {
+          return 5;
+        } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
+          return 20;
+        } else if constexpr (std::is_same_v<T, double>) {
+          return 24;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          return held.size() + 2;
+        } else if constexpr (std::is_same_v<T, Array>) {
+          std::size_t size = 2 + line;
+          for (const Value& element : held)
+            size += 1 + line + text_size_bound(element, depth + 1, layout);
+          return size;
+        } else {
+          std::size_t size = 2 + line;
+          for (const auto& [key, member] : held) {
+            size += key.size() + 5 + line + text_size_bound(member, depth + 1, layout);
+          }
+          return size;
+        }
+      },
+      v.data);
+}
+
+}  // namespace
+
 std::string to_json(const Value& v, Layout layout) {
   std::string out;
+  out.reserve(text_size_bound(v, 0, layout));
   Writer w(out, layout);
   w.value(v);
   return out;
