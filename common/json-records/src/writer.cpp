@@ -9,6 +9,7 @@
 
 #include "json_records/parser.hpp"
 #include "scan.hpp"
+#include "short_binary_double.hpp"
 
 namespace jsonrec {
 
@@ -59,6 +60,7 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 char* write_double(char* out, double d) {
+  if (char* end = detail::write_short_binary_double(out, d)) return end;
   // to_chars gives the shortest digits as d.ddde±XX; they are re-laid from that text.
   char scientific[kMaxDoubleChars];
   const char* const scientific_end =
