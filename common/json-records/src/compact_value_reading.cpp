@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "json_records/parser.hpp"
 #include "json_records/writer.hpp"
@@ -21,6 +22,35 @@ namespace {
 // value then never moves while it grows (the unused room is address space, backed only as it is
 // written), which keeps the peak memory of a large payload near its own size.
 constexpr std::size_t kRoomForTheRestFrom = std::size_t{1} << 20;
+
+// Whether the well-formed JSON number `text` (not an integer held as one) is already in the
+// floating-point writing form. Only plain notation with at most 15 significant digits, no
+// trailing zero after the point (but the one of "1.0") and a decimal exponent within -5..15 is
+// taken: those digits are then the shortest that read back as its double, since two decimals of
+// at most 15 significant digits never read as the same normal double.
+bool is_written_double(std::string_view text) {
+  if (text.front() == '-') text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = text.substr(point + 1);
+  if (fraction.size() > 1 && fraction.back() == '0') return false;
+  if (whole.size() > 16) return false;  // a decimal exponent above 15
+  if (text.size() > 32) return false;   // more digits than a short number has
+  char digits[32];                      // whole and fraction together
+  const std::size_t count = whole.size() + fraction.size();
+  std::copy(whole.begin(), whole.end(), digits);
+  std::copy(fraction.begin(), fraction.end(), digits + whole.size());
+  std::size_t first = 0;  // the first significant digit
+  while (first < count && digits[first] == '0') ++first;
+  if (first == count) return fraction.size() == 1;  // 0.0
+  if (whole == "0" && first > 5) return false;      // below 0.00001: a decimal exponent below -5
+  std::size_t last = count;
+  while (digits[last - 1] == '0') --last;
+  return last - first <= 15;
+}
 
 }  // namespace
 
@@ -94,6 +124,7 @@ bool Parser::compact_number() {
   if (!parse_number(n)) return false;
   // An integer held as one is written as it was read: digits, '-' and nothing else.
   if (n.kind != Number::Kind::floating) return true;
+  if (is_written_double(text_.substr(start, pos_ - start))) return true;
   char digits[kMaxDoubleChars];
   const char* const digits_end = write_double(digits, n.f);  // reading gives no infinity or NaN
   const auto length = static_cast<std::size_t>(digits_end - digits);
