@@ -30,25 +30,31 @@ constexpr std::size_t kRoomForTheRestFrom = std::size_t{1} << 20;
 // at most 15 significant digits never read as the same normal double.
 bool is_written_double(std::string_view text) {
   if (text.front() == '-') text.remove_prefix(1);
-  const std::size_t point = text.find('.');
-  if (point == std::string_view::npos || text.find_first_of("eE") != std::string_view::npos) {
-    return false;
+  if (text.size() > 32) return false;  // more digits than a short number has
+  // One pass over the digits, whole part and fraction as one run: the point's place, and the
+  // first and last significant digit.
+  std::size_t point = text.size();
+  std::size_t first = text.size();
+  std::size_t last = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      point = i;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;  // an exponent
+    if (c != '0') {
+      if (first == text.size()) first = digits;
+      last = digits + 1;
+    }
+    ++digits;
   }
-  const std::string_view whole = text.substr(0, point);
-  const std::string_view fraction = text.substr(point + 1);
-  if (fraction.size() > 1 && fraction.back() == '0') return false;
-  if (whole.size() > 16) return false;  // a decimal exponent above 15
-  if (text.size() > 32) return false;   // more digits than a short number has
-  char digits[32];                      // whole and fraction together
-  const std::size_t count = whole.size() + fraction.size();
-  std::copy(whole.begin(), whole.end(), digits);
-  std::copy(fraction.begin(), fraction.end(), digits + whole.size());
-  std::size_t first = 0;  // the first significant digit
-  while (first < count && digits[first] == '0') ++first;
-  if (first == count) return fraction.size() == 1;  // 0.0
-  if (whole == "0" && first > 5) return false;      // below 0.00001: a decimal exponent below -5
-  std::size_t last = count;
-  while (digits[last - 1] == '0') --last;
+  if (point == text.size() || point > 16) return false;  // no point, or an exponent above 15
+  const std::size_t fraction = text.size() - point - 1;
+  if (fraction > 1 && text.back() == '0') return false;
+  if (first == text.size()) return fraction == 1;               // 0.0
+  if (point == 1 && text[0] == '0' && first > 5) return false;  // an exponent below -5
   return last - first <= 15;
 }
 

@@ -10,6 +10,7 @@
 #include "json_records/parser.hpp"
 #include "scan.hpp"
 #include "short_binary_double.hpp"
+#include "text_size.hpp"
 
 namespace jsonrec {
 
@@ -266,47 +267,9 @@ void Writer::compact_value(std::string_view json) {
   if (parser.read_value(held)) value(held);
 }
 
-namespace {
-
-// Room enough, or nearly, for the text of `v` standing `depth` deep in `layout`: exact for
-// strings without escapes and the layout's punctuation, the longest form for a number. A text
-// written into room taken at once never moves and touches each page once; grown step by step, each
-// step copies it into fresh pages, which for a document of many small members cost more than
-// writing it.
-std::size_t text_size_bound(const Value& v, std::size_t depth, Layout layout) {
-  const std::size_t line = layout == Layout::pretty ? 1 + 2 * (depth + 1) : 0;  // before a member
-  return std::visit(
-      [&](const auto& held) -> std::size_t {
-        using T = std::decay_t<decltype(held)>;
-        if constexpr (std::is_same_v<T, std::nullptr_t> || std::is_same_v<T, bool>) {
-          return 5;
-        } else if constexpr (std::is_same_v<T, std::uint64_t> || std::is_same_v<T, std::int64_t>) {
-          return 20;
-        } else if constexpr (std::is_same_v<T, double>) {
-          return 24;
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          return held.size() + 2;
-        } else if constexpr (std::is_same_v<T, Array>) {
-          std::size_t size = 2 + line;
-          for (const Value& element : held)
-            size += 1 + line + text_size_bound(element, depth + 1, layout);
-          return size;
-        } else {
-          std::size_t size = 2 + line;
-          for (const auto& [key, member] : held) {
-            size += key.size() + 5 + line + text_size_bound(member, depth + 1, layout);
-          }
-          return size;
-        }
-      },
-      v.data);
-}
-
-}  // namespace
-
 std::string to_json(const Value& v, Layout layout) {
   std::string out;
-  out.reserve(text_size_bound(v, 0, layout));
+  out.reserve(detail::text_size_bound(v, 0, layout));
   Writer w(out, layout);
   w.value(v);
   return out;

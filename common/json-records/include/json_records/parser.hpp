@@ -99,10 +99,11 @@ class Parser {
   // How a string lands in `out`: its decoded bytes, or its compact written form (quotes and the
   // writer's escapes included). Both read and check it alike.
   enum class StringForm { decoded, written };
-  // At the opening quote; escapes decoded, UTF-8 checked.
+  // At the opening quote; escapes decoded or re-made, UTF-8 checked.
   bool parse_string(std::string& out, StringForm form = StringForm::decoded);
   bool skip_string();                   // at the opening quote; no surrogate or UTF-8 checks
   bool parse_escape(std::string* out);  // after the backslash; out == nullptr: skipping
+  bool parse_written_escape(std::string& out);  // after the backslash; appends the written form
   // After "\u": the code unit, joined with the trailing surrogate escape a leading one needs.
   bool parse_unicode_escape(std::string* out);
   bool parse_hex4(std::uint16_t& out);
