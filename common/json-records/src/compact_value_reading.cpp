@@ -113,15 +113,25 @@ bool Parser::compact_string(WrittenPlace& place) {
   const char* const run = data + pos_ + 1;
   const char* const special = detail::find_string_special(run, end);
   if (special != end && *special == '"' && detail::is_ascii(run, special)) {
-    place = {false, pos_};
+    place = {false, pos_, static_cast<std::size_t>(special - run), true};
     pos_ = static_cast<std::size_t>(special - data) + 1;
     return true;
   }
   copy_to_compact(pos_);
-  place = {true, compact_->size()};
+  const std::size_t offset = compact_->size();
   if (!parse_string(*compact_, StringForm::written)) return false;
   copied_until_ = pos_;
+  const std::size_t length = compact_->size() - offset - 2;
+  place = {true, offset, length,
+           std::memchr(compact_->data() + offset + 1, '\\', length) == nullptr};
   return true;
+}
+
+int Parser::compare_keys(const WrittenPlace& a, const WrittenPlace& b) const {
+  if (!a.plain || !b.plain) return detail::compare_written_keys(written_at(a), written_at(b));
+  const int order = std::memcmp(written_at(a) + 1, written_at(b) + 1, std::min(a.length, b.length));
+  if (order != 0) return order;
+  return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
 }
 
 bool Parser::compact_number() {
@@ -164,19 +174,26 @@ bool Parser::compact_object() {
   WrittenPlace previous_key;
   std::size_t members = 0;
   bool ascending = true;
-  bool more = false;
-  for (bool first = true; next_member(first, more) && more; first = false) {
+  for (bool first = true;; first = false) {
+    if (first || !comma_then_key()) {
+      bool more = false;
+      if (!next_member(first, more)) return false;
+      if (!more) break;
+    }
     WrittenPlace key;
-    if (!compact_string(key) || !expect_colon()) return false;
-    if (ascending && members > 0 &&
-        detail::compare_written_keys(written_at(previous_key), written_at(key)) >= 0) {
+    if (!compact_string(key)) return false;
+    if (pos_ < text_.size() && text_[pos_] == ':') {
+      ++pos_;  // the usual colon right after its key
+    } else if (!expect_colon()) {
+      return false;
+    }
+    if (ascending && members > 0 && compare_keys(previous_key, key) >= 0) {
       ascending = false;
     }
     previous_key = key;
     ++members;
     if (!compact_value()) return false;
   }
-  if (failed_) return false;
   ++pos_;
   leave();
   if (!ascending) {

@@ -93,6 +93,12 @@ class Parser {
     ++pos_;
     return true;
   }
+  // True, past a ',', when a key follows it at once: the common case of next_member.
+  bool comma_then_key() {
+    if (pos_ + 1 >= text_.size() || text_[pos_] != ',' || text_[pos_ + 1] != '"') return false;
+    ++pos_;
+    return true;
+  }
   void leave() { --depth_; }
 
   bool parse_ident(std::string_view word);
@@ -130,11 +136,15 @@ class Parser {
   struct WrittenPlace {
     bool in_compact = false;
     std::size_t offset = 0;
+    std::size_t length = 0;  // of the contents, between the quotes
+    bool plain = true;       // no escape in it: its bytes are the bytes it stands for
   };
   const char* written_at(WrittenPlace place) const {
     return (place.in_compact ? compact_->data() : text_.data()) + place.offset;
   }
   bool compact_string(WrittenPlace& place);  // at the opening quote
+  // Negative, zero or positive as key a sorts before, with or after key b.
+  int compare_keys(const WrittenPlace& a, const WrittenPlace& b) const;
   bool compact_number();
   bool compact_array();
   bool compact_object();
