@@ -345,6 +345,10 @@ int main() {
   report_compact_read("json object numbers to compact", object_numbers);
   report_compact_read("json empty arrays to compact", empty_arrays_document());
   report_compact_read("json deep nesting to compact", deep_document());
-  report_compact_read("json wide object to compact", wide_document());
+  const std::string wide = wide_document();
+  report_compact_read("json wide object to compact", wide);
+  // The same members already in key order: what ordering them costs, apart from reading them.
+  report_compact_read("json wide sorted object to compact",
+                      jsonrec::read_json<jsonrec::CompactJson>(wide)->text);
   return 0;
 }

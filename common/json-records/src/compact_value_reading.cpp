@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "json_records/parser.hpp"
 #include "json_records/writer.hpp"
@@ -21,6 +22,41 @@ namespace {
 // value then never moves while it grows (the unused room is address space, backed only as it is
 // written), which keeps the peak memory of a large payload near its own size.
 constexpr std::size_t kRoomForTheRestFrom = std::size_t{1} << 20;
+
+// Whether the well-formed JSON number `text` (not an integer held as one) is already in the
+// floating-point writing form. Only plain notation with at most 15 significant digits, no
+// trailing zero after the point (but the one of "1.0") and a decimal exponent within -5..15 is
+// taken: those digits are then the shortest that read back as its double, since two decimals of
+// at most 15 significant digits never read as the same normal double.
+bool is_written_double(std::string_view text) {
+  if (text.front() == '-') text.remove_prefix(1);
+  if (text.size() > 32) return false;  // more digits than a short number has
+  // One pass over the digits, whole part and fraction as one run: the point's place, and the
+  // first and last significant digit.
+  std::size_t point = text.size();
+  std::size_t first = text.size();
+  std::size_t last = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      point = i;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;  // an exponent
+    if (c != '0') {
+      if (first == text.size()) first = digits;
+      last = digits + 1;
+    }
+    ++digits;
+  }
+  if (point == text.size() || point > 16) return false;  // no point, or an exponent above 15
+  const std::size_t fraction = text.size() - point - 1;
+  if (fraction > 1 && text.back() == '0') return false;
+  if (first == text.size()) return fraction == 1;               // 0.0
+  if (point == 1 && text[0] == '0' && first > 5) return false;  // an exponent below -5
+  return last - first <= 15;
+}
 
 }  // namespace
 
@@ -77,15 +113,25 @@ bool Parser::compact_string(WrittenPlace& place) {
   const char* const run = data + pos_ + 1;
   const char* const special = detail::find_string_special(run, end);
   if (special != end && *special == '"' && detail::is_ascii(run, special)) {
-    place = {false, pos_};
+    place = {false, pos_, static_cast<std::size_t>(special - run), true};
     pos_ = static_cast<std::size_t>(special - data) + 1;
     return true;
   }
   copy_to_compact(pos_);
-  place = {true, compact_->size()};
+  const std::size_t offset = compact_->size();
   if (!parse_string(*compact_, StringForm::written)) return false;
   copied_until_ = pos_;
+  const std::size_t length = compact_->size() - offset - 2;
+  place = {true, offset, length,
+           std::memchr(compact_->data() + offset + 1, '\\', length) == nullptr};
   return true;
+}
+
+int Parser::compare_keys(const WrittenPlace& a, const WrittenPlace& b) const {
+  if (!a.plain || !b.plain) return detail::compare_written_keys(written_at(a), written_at(b));
+  const int order = std::memcmp(written_at(a) + 1, written_at(b) + 1, std::min(a.length, b.length));
+  if (order != 0) return order;
+  return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
 }
 
 bool Parser::compact_number() {
@@ -94,6 +140,7 @@ bool Parser::compact_number() {
   if (!parse_number(n)) return false;
   // An integer held as one is written as it was read: digits, '-' and nothing else.
   if (n.kind != Number::Kind::floating) return true;
+  if (is_written_double(text_.substr(start, pos_ - start))) return true;
   char digits[kMaxDoubleChars];
   const char* const digits_end = write_double(digits, n.f);  // reading gives no infinity or NaN
   const auto length = static_cast<std::size_t>(digits_end - digits);
@@ -127,19 +174,26 @@ bool Parser::compact_object() {
   WrittenPlace previous_key;
   std::size_t members = 0;
   bool ascending = true;
-  bool more = false;
-  for (bool first = true; next_member(first, more) && more; first = false) {
+  for (bool first = true;; first = false) {
+    if (first || !comma_then_key()) {
+      bool more = false;
+      if (!next_member(first, more)) return false;
+      if (!more) break;
+    }
     WrittenPlace key;
-    if (!compact_string(key) || !expect_colon()) return false;
-    if (ascending && members > 0 &&
-        detail::compare_written_keys(written_at(previous_key), written_at(key)) >= 0) {
+    if (!compact_string(key)) return false;
+    if (pos_ < text_.size() && text_[pos_] == ':') {
+      ++pos_;  // the usual colon right after its key
+    } else if (!expect_colon()) {
+      return false;
+    }
+    if (ascending && members > 0 && compare_keys(previous_key, key) >= 0) {
       ascending = false;
     }
     previous_key = key;
     ++members;
     if (!compact_value()) return false;
   }
-  if (failed_) return false;
   ++pos_;
   leave();
   if (!ascending) {

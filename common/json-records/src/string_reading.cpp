@@ -148,15 +148,16 @@ bool Parser::parse_string(std::string& out, StringForm form) {
       return fail_at_char("control character (\\u0000-\\u001F) found while parsing a string");
     }
     ++pos_;
-    if (!written) {
-      if (!parse_escape(&out)) return false;
-      continue;
-    }
-    // Escapes are re-made as the writer makes them: \u00e9 becomes the character, \/ a '/'.
-    escaped_.clear();
-    if (!parse_escape(&escaped_)) return false;
-    append_escaped(out, escaped_);
+    if (!(written ? parse_written_escape(out) : parse_escape(&out))) return false;
   }
+}
+
+// Escapes are re-made as the writer makes them: \u00e9 becomes the character, \/ a '/'.
+bool Parser::parse_written_escape(std::string& out) {
+  escaped_.clear();
+  if (!parse_escape(&escaped_)) return false;
+  append_escaped(out, escaped_);
+  return true;
 }
 
 bool Parser::skip_string() {

@@ -9,6 +9,8 @@
 
 #include "json_records/parser.hpp"
 #include "scan.hpp"
+#include "short_binary_double.hpp"
+#include "text_size.hpp"
 
 namespace jsonrec {
 
@@ -59,6 +61,7 @@ void append_escaped(std::string& out, std::string_view text) {
 }
 
 char* write_double(char* out, double d) {
+  if (char* end = detail::write_short_binary_double(out, d)) return end;
   // to_chars gives the shortest digits as d.ddde±XX; they are re-laid from that text.
   char scientific[kMaxDoubleChars];
   const char* const scientific_end =
@@ -149,12 +152,38 @@ void Writer::end_object() { close('}'); }
 void Writer::begin_array() { open('['); }
 void Writer::end_array() { close(']'); }
 
+char* Writer::compact_separator(char* out) {
+  if (after_key_) {
+    after_key_ = false;
+  } else if (!counts_.empty() && counts_.back()++ > 0) {
+    *out++ = ',';
+  }
+  return out;
+}
+
 void Writer::key(std::string_view key) {
-  if (counts_.back()++ > 0) out_.push_back(',');
+  const bool comma = counts_.back()++ > 0;
+  after_key_ = true;
+  // A short key with nothing to escape, the usual kind, goes out with its comma and colon in one
+  // piece: per member, the calls around a key cost more than the key.
+  constexpr std::size_t kShortKey = 48;
+  const char* const key_end = key.data() + key.size();
+  if (layout_ == Layout::compact && key.size() <= kShortKey &&
+      detail::find_string_special(key.data(), key_end) == key_end) {
+    char piece[kShortKey + 4];
+    char* p = piece;
+    if (comma) *p++ = ',';
+    *p++ = '"';
+    p = std::copy(key.data(), key_end, p);
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(piece, static_cast<std::size_t>(p - piece));
+    return;
+  }
+  if (comma) out_.push_back(',');
   if (layout_ == Layout::pretty) new_line(counts_.size());
   append_quoted(out_, key);
   out_ += layout_ == Layout::pretty ? ": " : ":";
-  after_key_ = true;
 }
 
 void Writer::string(std::string_view text) {
@@ -163,19 +192,15 @@ void Writer::string(std::string_view text) {
 }
 
 void Writer::u64(std::uint64_t n) {
-  before_value();
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  (void)ec;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* const start = separated(buffer);
+  out_.append(buffer, static_cast<std::size_t>(std::to_chars(start, buffer + 24, n).ptr - buffer));
 }
 
 void Writer::i64(std::int64_t n) {
-  before_value();
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
-  (void)ec;
-  out_.append(buffer, static_cast<std::size_t>(end - buffer));
+  char* const start = separated(buffer);
+  out_.append(buffer, static_cast<std::size_t>(std::to_chars(start, buffer + 24, n).ptr - buffer));
 }
 
 void Writer::boolean(bool b) {
@@ -193,9 +218,8 @@ void Writer::number(double d) {
     null();
     return;
   }
-  before_value();
-  char buffer[kMaxDoubleChars];
-  out_.append(buffer, static_cast<std::size_t>(write_double(buffer, d) - buffer));
+  char buffer[kMaxDoubleChars + 1];
+  out_.append(buffer, static_cast<std::size_t>(write_double(separated(buffer), d) - buffer));
 }
 
 void Writer::value(const Value& v) {
@@ -245,6 +269,7 @@ void Writer::compact_value(std::string_view json) {
 
 std::string to_json(const Value& v, Layout layout) {
   std::string out;
+  out.reserve(detail::text_size_bound(v, 0, layout));
   Writer w(out, layout);
   w.value(v);
   return out;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,42 @@ TEST(FloatingPointForm, ReadsBackToTheSameDouble) {
     const double* read = std::get_if<double>(&value->data);
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(d));
+  }
+}
+
+// The plain notation of `d` built from its shortest digits in exponent notation, as a reference
+// for numbers in plain notation's range.
+std::string plain_from_shortest_digits(double d) {
+  char buffer[64];
+  const char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific).ptr;
+  const std::string scientific(static_cast<const char*>(buffer), end);
+  const std::size_t e_at = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(0, e_at)) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const int exponent = std::stoi(scientific.substr(e_at + 1));
+  std::string text = std::signbit(d) ? "-" : "";
+  if (exponent < 0)
+    return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) return text + digits + std::string(whole - digits.size(), '0') + ".0";
+  return text + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+// Whole numbers and fractions over small powers of two take a short path of their own; it must
+// give the shortest digits as the general path does.
+TEST(FloatingPointForm, WholeNumbersAndShortBinaryFractionsAreWrittenInTheirShortestDigits) {
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200000; ++i) {
+    const int halvings = static_cast<int>(rng() % 12);
+    const auto numerator =
+        static_cast<std::int64_t>(rng() >> (11 + rng() % 50)) * (rng() % 2 == 0 ? 1 : -1);
+    const double d = std::ldexp(static_cast<double>(numerator), -halvings);
+    if (d != 0 && (std::fabs(d) < 1e-5 || std::fabs(d) >= 1e16)) continue;
+    SCOPED_TRACE(d);
+    EXPECT_EQ(jsonrec::format_double(d), plain_from_shortest_digits(d));
   }
 }
 

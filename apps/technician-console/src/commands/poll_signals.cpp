@@ -6,7 +6,8 @@
 #include <string>
 #include <utility>
 
-#include <json_records/writer.hpp>
+#include <json_records/record.hpp>
+#include <json_records/value.hpp>
 
 #include "commands/base_url.hpp"
 #include "commands/fetch_record.hpp"
@@ -41,10 +42,11 @@ std::string poll_url(const PollSignals& options) {
   return url;
 }
 
-// Decodes the frame of `signal` into the save directory and prints "saved_frame={path}".
+// Decodes the frame of `signal`, whose payload is `payload`, into the save directory and prints
+// "saved_frame={path}".
 Result<void> save_frame(const SaveDirectory& directory, const RelaySignal& signal,
-                        const std::string& data_base64) {
-  const std::string name = frame_file_name(signal.payload.find("fileName"), signal.sequence);
+                        const jsonrec::Value& payload, const std::string& data_base64) {
+  const std::string name = frame_file_name(payload.find("fileName"), signal.sequence);
   const std::filesystem::path path = directory.path() / name;
   Result<std::string> bytes =
       with_context(decode_base64(data_base64), "capture frame payload was not valid base64");
@@ -92,8 +94,7 @@ std::string signal_line(const RelaySignal& signal) {
   line.append(" kind=").append(printable(signal.kind));
   line.append(" at=").append(printable(signal.created_at));
   // The JSON text already escapes U+0000 to U+001F; DEL and U+0080 to U+009F it leaves raw.
-  line.append(" payload=")
-      .append(printable(jsonrec::to_json(signal.payload, jsonrec::Layout::compact)));
+  line.append(" payload=").append(printable(signal.payload.text));
   return line;
 }
 
@@ -113,9 +114,13 @@ Result<void> run_poll_signals(HttpClient& client, const PollSignals& options) {
   }
   print_line("next_sequence=" + std::to_string(poll->next_sequence));
   for (const RelaySignal& signal : poll->signals) {
-    if (const std::string* data = capture_frame_data(signal.kind, signal.payload)) {
-      Result<void> saved = save_frame(*directory, signal, *data);
-      if (!saved) return saved;
+    // Only a frame's payload is needed as a tree: its compact text reads back without fail.
+    if (signal.kind == kCaptureFrameKind) {
+      const jsonrec::Value payload = *jsonrec::read_json<jsonrec::Value>(signal.payload.text);
+      if (const std::string* data = capture_frame_data(signal.kind, payload)) {
+        Result<void> saved = save_frame(*directory, signal, payload, *data);
+        if (!saved) return saved;
+      }
     }
     print_line(signal_line(signal));
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include <json_records/compact_json.hpp>
 #include <json_records/read_error.hpp>
 #include <json_records/record.hpp>
 #include <json_records/value.hpp>
@@ -40,7 +41,9 @@ struct RelaySignal {
   std::string from_participant_id;
   std::optional<std::string> to_participant_id;  // none: addressed to nobody in particular
   std::string kind;
-  jsonrec::Value payload;  // the key is required; its value may be null
+  // The key is required; its value may be null. Read straight into its compact text, which is
+  // what the console prints of a payload.
+  jsonrec::CompactJson payload;
   std::string created_at;  // kept as received, never parsed
 
   friend bool operator==(const RelaySignal&, const RelaySignal&) = default;

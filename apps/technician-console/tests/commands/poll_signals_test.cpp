@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <json_records/record.hpp>
+#include <json_records/value.hpp>
 #include <test_support/scoped_environment.hpp>
 
 #include "command_line.hpp"
@@ -17,6 +19,7 @@
 #include "support/fake_http_server.hpp"
 #include "support/recording_http_client.hpp"
 #include "support/scratch_files.hpp"
+#include "util/printable_text.hpp"
 
 namespace console {
 namespace {
@@ -303,6 +306,29 @@ TEST_F(SignalPoll, PollGoesOverTheWireAsAPlainGet) {
   EXPECT_EQ(requests[0].target, "/sessions/sess-1/signals?participant_id=tech-1&after=3");
   EXPECT_EQ(requests[0].body, "");
   EXPECT_EQ(requests[0].header("Content-Type"), std::nullopt);
+}
+
+// The payload part of a signal line is the tree writer's compact text of the payload, with the
+// output line's own escapes on top (DEL and U+0080 to U+009F, which JSON leaves raw).
+TEST(SignalLine, PayloadIsPrintedAsItsTreeIsWrittenWithTheLinesEscapes) {
+  const std::string payloads[] = {
+      R"({"b":[1e3,-0,1.50,18446744073709551616],"a":{"d":null,"c":true},"b":"last"})",
+      "[\"\x7f\xc2\x80\xc2\x9f\xc2\xa0\", \"\\u007f\\u0085\\u001f\\u0000\\b\\/\\\"\"]",
+      R"({"\u0062":1, "b":2, "\u0001":3, " ":4})",
+      R"("\ud83d\ude00 \u00e9")",
+      std::string(40, '[') + "{}" + std::string(40, ']'),
+      "null",
+  };
+  for (const std::string& payload : payloads) {
+    SCOPED_TRACE(payload);
+    const auto signal = read_relay_signal(R"(["signal-1",1,"a",null,"k",)" + payload + R"(,"1"])");
+    ASSERT_TRUE(signal) << signal.error().display();
+    const std::string line = signal_line(*signal);
+    const auto tree = jsonrec::read_json<jsonrec::Value>(payload);
+    ASSERT_TRUE(tree) << tree.error().display();
+    EXPECT_EQ(line.substr(line.find(" payload=") + 9),
+              printable(jsonrec::to_json(*tree, jsonrec::Layout::compact)));
+  }
 }
 
 }  // namespace

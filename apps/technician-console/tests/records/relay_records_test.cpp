@@ -148,32 +148,30 @@ TEST(RelaySignalReading, RecipientIsNoneWhenMissingOrNull) {
     SCOPED_TRACE(text);
     const auto signal = read_relay_signal(text);
     ASSERT_TRUE(signal) << signal.error().display();
-    EXPECT_EQ(*signal, (RelaySignal{"signal-1", 1, "a", std::nullopt, "k", nullptr, "1"}));
+    EXPECT_EQ(*signal, (RelaySignal{"signal-1", 1, "a", std::nullopt, "k",
+                                    jsonrec::CompactJson{"null"}, "1"}));
   }
 }
 
 TEST(RelaySignalReading, PayloadHoldsAnyJsonValue) {
   struct Case {
     std::string payload_text;
-    jsonrec::Value expected;
+    std::string expected;  // the compact written text
   };
   const Case cases[] = {
-      {"null", nullptr},
-      {R"("text")", "text"},
-      {"-7", jsonrec::Value(std::int64_t{-7})},
-      {"1e3", 1000.0},
-      {R"([1,[true,{}]])",
-       jsonrec::Array{std::uint64_t{1}, jsonrec::Array{true, jsonrec::Object{}}}},
-      {R"({"b":1,"a":{"d":2,"c":3},"b":4})",
-       object_of({{"a", object_of({{"c", std::uint64_t{3}}, {"d", std::uint64_t{2}}})},
-                  {"b", std::uint64_t{4}}})},
+      {"null", "null"},
+      {R"( "te\u0078t" )", R"("text")"},
+      {"-7", "-7"},
+      {"1e3", "1000.0"},
+      {R"([1, [true,{ }]])", R"([1,[true,{}]])"},
+      {R"({"b":1,"a":{"d":2,"c":3},"b":4})", R"({"a":{"c":3,"d":2},"b":4})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.payload_text);
     const auto signal = read_relay_signal(R"(["signal-2",2,"dev","tech","capture.frame",)" +
                                           c.payload_text + R"(,"9"])");
     ASSERT_TRUE(signal) << signal.error().display();
-    EXPECT_EQ(signal->payload, c.expected);
+    EXPECT_EQ(signal->payload.text, c.expected);
     EXPECT_EQ(signal->to_participant_id, std::optional<std::string>("tech"));
   }
 }
@@ -208,8 +206,7 @@ TEST(SignalPollReading, PrettyReplyReadsLikeCompact) {
   EXPECT_EQ(*from_pretty, *from_compact);
   EXPECT_EQ(from_pretty->next_sequence, 4u);
   ASSERT_EQ(from_pretty->signals.size(), 1u);
-  EXPECT_EQ(from_pretty->signals[0].payload,
-            object_of({{"dataBase64", "AAEC"}, {"fileName", "f.png"}}));
+  EXPECT_EQ(from_pretty->signals[0].payload.text, R"({"dataBase64":"AAEC","fileName":"f.png"})");
 }
 
 TEST(RelayRecordReading, RefusesRepliesThatDoNotFitTheRecords) {
@@ -387,13 +384,7 @@ TEST(RelayRecordReading, DeepestAcceptedPayloadIsKeptWhole) {
   const auto poll = read_signal_poll_response(text);
   ASSERT_TRUE(poll) << poll.error().display();
   ASSERT_EQ(poll->signals.size(), 1u);
-  std::size_t depth = 0;
-  for (const jsonrec::Value* v = &poll->signals[0].payload; v->as_array() != nullptr;) {
-    ++depth;
-    if (v->as_array()->empty()) break;
-    v = &v->as_array()->front();
-  }
-  EXPECT_EQ(depth, 124u);
+  EXPECT_EQ(poll->signals[0].payload.text, std::string(124, '[') + std::string(124, ']'));
 }
 
 TEST(RequestBodyWriting, WritesCompactBodiesWithKeysInDeclarationOrder) {

@@ -93,16 +93,23 @@ class Parser {
     ++pos_;
     return true;
   }
+  // True, past a ',', when a key follows it at once: the common case of next_member.
+  bool comma_then_key() {
+    if (pos_ + 1 >= text_.size() || text_[pos_] != ',' || text_[pos_ + 1] != '"') return false;
+    ++pos_;
+    return true;
+  }
   void leave() { --depth_; }
 
   bool parse_ident(std::string_view word);
   // How a string lands in `out`: its decoded bytes, or its compact written form (quotes and the
   // writer's escapes included). Both read and check it alike.
   enum class StringForm { decoded, written };
-  // At the opening quote; escapes decoded, UTF-8 checked.
+  // At the opening quote; escapes decoded or re-made, UTF-8 checked.
   bool parse_string(std::string& out, StringForm form = StringForm::decoded);
   bool skip_string();                   // at the opening quote; no surrogate or UTF-8 checks
   bool parse_escape(std::string* out);  // after the backslash; out == nullptr: skipping
+  bool parse_written_escape(std::string& out);  // after the backslash; appends the written form
   // After "\u": the code unit, joined with the trailing surrogate escape a leading one needs.
   bool parse_unicode_escape(std::string* out);
   bool parse_hex4(std::uint16_t& out);
@@ -129,11 +136,15 @@ class Parser {
   struct WrittenPlace {
     bool in_compact = false;
     std::size_t offset = 0;
+    std::size_t length = 0;  // of the contents, between the quotes
+    bool plain = true;       // no escape in it: its bytes are the bytes it stands for
   };
   const char* written_at(WrittenPlace place) const {
     return (place.in_compact ? compact_->data() : text_.data()) + place.offset;
   }
   bool compact_string(WrittenPlace& place);  // at the opening quote
+  // Negative, zero or positive as key a sorts before, with or after key b.
+  int compare_keys(const WrittenPlace& a, const WrittenPlace& b) const;
   bool compact_number();
   bool compact_array();
   bool compact_object();

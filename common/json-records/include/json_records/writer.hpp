@@ -50,6 +50,17 @@ class Writer {
 
  private:
   void before_value();
+  // In the compact layout: the bookkeeping of before_value, its ',' (if due) written at `out`;
+  // returns the end.
+  char* compact_separator(char* out);
+  // A number's text goes out in one piece with the separator before it: in the compact layout
+  // the separator is written at `buffer` and the number follows it; otherwise before_value()
+  // writes it and the number starts at `buffer`.
+  char* separated(char* buffer) {
+    if (layout_ == Layout::compact) return compact_separator(buffer);
+    before_value();
+    return buffer;
+  }
   void open(char bracket);
   void close(char bracket);
   void new_line(std::size_t level);
