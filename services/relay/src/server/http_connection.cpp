@@ -46,6 +46,12 @@ constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
 constexpr std::size_t kReadBufferMaxBytes = 8 * 1024 + 64 * 1024;
 // The most one read of a body brings into the read buffer (the library's read size).
 constexpr std::size_t kBodyReadBytes = 64 * 1024;
+// Replies this large are held in the reply budget; smaller ones nearly always leave in one
+// send, and counting them would cost every request a lock for nothing.
+constexpr std::size_t kBudgetedReplyBytes = 64 * 1024;
+
+// The reply's body, sent from where it lies: the reply's own text or a shared buffer.
+using ReplyBody = http::span_body<const char>;
 
 // A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
 // and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
@@ -109,6 +115,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void write_reply(ReplyFraming framing, HttpReply reply);
   void write_some();
   void on_write(beast::error_code ec, std::size_t bytes);
+  void hold_reply(const std::string& bytes);
+  void release_reply();
   void arm(Deadline& deadline, std::chrono::milliseconds after);
   void arm_at(Deadline& deadline, Clock::time_point due);
   void wait_for(Deadline& deadline);
@@ -134,9 +142,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::request_parser<ArrivedBody>> body_parser_;
   std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
-  std::optional<http::response<http::string_body>> response_;
-  std::optional<http::response_serializer<http::string_body>> serializer_;
-  ReplyFraming framing_;  // of the request handed over; read when its reply comes back
+  std::optional<http::response<ReplyBody>> response_;
+  std::optional<http::response_serializer<ReplyBody>> serializer_;
+  // What the reply being written sends; one of them, kept until its last byte is taken.
+  std::string reply_text_;
+  std::shared_ptr<const std::string> reply_shared_;
+  std::uint64_t reply_ticket_ = 0;  // in the reply budget; 0 when not held there
+  std::uint64_t reply_number_ = 0;  // counts replies, so a late drop finds its own
+  ReplyFraming framing_;            // of the request handed over; read when its reply comes back
   bool head_only_reply_ = false;
   bool reply_closes_ = false;        // the reply being written ends the connection
   bool reply_pending_ = false;       // our request is queued, handled or its reply being written
@@ -405,19 +418,48 @@ void HttpConnection::refuse(std::string_view message) {
 }
 
 void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
+  reply_text_ = std::move(reply.body);
+  reply_shared_ = std::move(reply.shared_body);
+  const std::string& bytes = reply_shared_ ? *reply_shared_ : reply_text_;
   response_.emplace();
   response_->version(framing.version);
   response_->result(reply.status);
   response_->set(http::field::content_type, kJsonContentType);
   response_->keep_alive(framing.keep_alive && !close_after_reply_);
-  response_->body() = reply.shared_body ? *reply.shared_body : std::move(reply.body);
+  response_->body() = ReplyBody::value_type(bytes.data(), bytes.size());
   response_->prepare_payload();
   reply_closes_ = response_->need_eof();
   head_only_reply_ = framing.head;
   serializer_.emplace(*response_);
   serializer_->split(head_only_reply_);
   reply_rate_.begin(Clock::now());
+  hold_reply(bytes);
   write_some();
+}
+
+void HttpConnection::hold_reply(const std::string& bytes) {
+  ++reply_number_;
+  if (bytes.size() < kBudgetedReplyBytes) return;
+  auto drop = [weak = weak_from_this(), number = reply_number_] {
+    auto self = weak.lock();
+    if (!self) return;
+    asio::post(self->socket_.get_executor(), [self, number] {
+      // Dropped for the reply budget: the reply is lost as one that cannot be written.
+      if (self->reply_ticket_ != 0 && self->reply_number_ == number) {
+        self->reply_ticket_ = 0;
+        self->close();
+      }
+    });
+  };
+  reply_ticket_ =
+      context_.reply_budget.hold(reply_shared_, bytes.size(), std::move(drop), Clock::now());
+}
+
+void HttpConnection::release_reply() {
+  if (reply_ticket_ != 0) context_.reply_budget.release(reply_ticket_);
+  reply_ticket_ = 0;
+  std::string().swap(reply_text_);
+  reply_shared_.reset();
 }
 
 void HttpConnection::write_some() {
@@ -429,13 +471,16 @@ void HttpConnection::write_some() {
 }
 
 void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
-  reply_rate_.moved(Clock::now(), bytes);
+  const Clock::time_point now = Clock::now();
+  reply_rate_.moved(now, bytes);
+  if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, bytes, now);
   const bool written =
       !ec && (head_only_reply_ ? serializer_->is_header_done() : serializer_->is_done());
   if (!ec && !written) return write_some();
   disarm(write_deadline_);
   serializer_.reset();
   response_.reset();
+  release_reply();
   reply_pending_ = false;
   // A reply that cannot be written is dropped: the client has gone away.
   if (ec) return close();
@@ -483,7 +528,7 @@ void HttpConnection::set_standby(ConnectionStandby standby) {
 
 // Picked to make room for a new connection: closes unless a request began meanwhile.
 void HttpConnection::on_evict() {
-  if (standby_ == ConnectionStandby::kBusy) return;
+  if (standby_ == ConnectionStandby::kBusy) return context_.registry.spare(slot_);
   close();
 }
 
@@ -519,6 +564,7 @@ void HttpConnection::close() {
   if (closed_) return;
   closed_ = true;
   end_body();
+  release_reply();
   context_.registry.remove(slot_);
 }
 
