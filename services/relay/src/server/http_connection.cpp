@@ -19,6 +19,7 @@
 
 #include "process/timestamp.hpp"
 #include "server/arrived_body.hpp"
+#include "server/body_growth.hpp"
 #include "server/connection_phase.hpp"
 #include "server/discarded_body.hpp"
 #include "server/error_reply.hpp"
@@ -273,14 +274,10 @@ void HttpConnection::read_body() {
 bool HttpConnection::make_body_room() {
   const std::string& body = body_parser_->get().body();
   const boost::optional<std::uint64_t> left = body_parser_->content_length_remaining();
-  std::uint64_t wanted = body.size() + buffer_.size() + kBodyReadBytes;
-  if (left) wanted = std::min<std::uint64_t>(wanted, body.size() + buffer_.size() + *left);
-  if (wanted <= body.capacity()) return true;
-  // Doubling keeps the copies few; a declared length caps it, so a body never holds more
-  // than it will get.
-  std::uint64_t capacity = std::max<std::uint64_t>(wanted, body.capacity() * 2);
-  if (left) capacity = std::min<std::uint64_t>(capacity, body.size() + *left);
-  capacity = std::max(capacity, wanted);
+  const std::uint64_t capacity =
+      next_body_capacity({body.size(), body.capacity(), buffer_.size(), kBodyReadBytes,
+                          left ? std::optional<std::uint64_t>(*left) : std::nullopt});
+  if (capacity == 0) return true;
   const std::size_t granted = static_cast<std::size_t>(capacity) - body_in_budget_->lease.bytes();
   const bool nearly_read = left && *left <= context_.budgets.small_body_left_bytes;
   auto resume = [self = shared_from_this(), capacity, granted] {
