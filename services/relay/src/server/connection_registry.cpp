@@ -45,6 +45,8 @@ std::shared_ptr<ConnectionSlot> ConnectionRegistry::add(std::function<void()> ev
 void ConnectionRegistry::remove(const std::shared_ptr<ConnectionSlot>& slot) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (slot->place == slots_.end()) return;
+  if (slot->evicting) --evicting_;
+  slot->evicting = false;
   slots_.erase(slot->place);
   slot->place = slots_.end();
 }
@@ -69,9 +71,23 @@ bool ConnectionRegistry::evict_one() {
         break;
       }
     }
+    chosen->evicting = true;
+    ++evicting_;
   }
   chosen->evict();
   return true;
+}
+
+std::size_t ConnectionRegistry::evicting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return evicting_;
+}
+
+void ConnectionRegistry::spare(const std::shared_ptr<ConnectionSlot>& slot) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!slot->evicting) return;
+  slot->evicting = false;
+  --evicting_;
 }
 
 std::shared_ptr<ConnectionSlot> ConnectionRegistry::pick_locked() const {

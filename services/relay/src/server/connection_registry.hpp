@@ -25,7 +25,8 @@ struct ConnectionSlot {
   std::atomic<ConnectionStandby> standby{ConnectionStandby::kAwaitingFirstHead};
   std::atomic<std::int64_t> since_ns{0};  // steady clock, when the standby began
   std::function<void()> evict;            // asks the connection to close if it still may
-  std::list<std::shared_ptr<ConnectionSlot>>::iterator place;
+  std::list<std::shared_ptr<ConnectionSlot>>::iterator place;  // guarded by the registry
+  bool evicting = false;  // asked to close for room; guarded by the registry
 
   void set(ConnectionStandby what);
 };
@@ -48,12 +49,19 @@ class ConnectionRegistry {
   // Picks the connection to close for room and asks it to close; false when none may be.
   bool evict_one();
 
+  // How many connections were asked to close for room and have not yet closed.
+  std::size_t evicting() const;
+
+  // The connection asked to close began a request first, and stays.
+  void spare(const std::shared_ptr<ConnectionSlot>& slot);
+
  private:
   // The connection that may be closed first, or none.
   std::shared_ptr<ConnectionSlot> pick_locked() const;
 
   mutable std::mutex mutex_;
   std::list<std::shared_ptr<ConnectionSlot>> slots_;  // guarded by mutex_
+  std::size_t evicting_ = 0;                          // guarded by mutex_
 };
 
 }  // namespace relay

@@ -2,6 +2,7 @@
 #include "server/http_connection.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,8 @@
 
 #include "process/timestamp.hpp"
 #include "server/arrived_body.hpp"
+#include "server/body_growth.hpp"
+#include "server/connection_phase.hpp"
 #include "server/discarded_body.hpp"
 #include "server/error_reply.hpp"
 #include "server/request_framing.hpp"
@@ -46,6 +49,12 @@ constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
 constexpr std::size_t kReadBufferMaxBytes = 8 * 1024 + 64 * 1024;
 // The most one read of a body brings into the read buffer (the library's read size).
 constexpr std::size_t kBodyReadBytes = 64 * 1024;
+// Replies this large are held in the reply budget; smaller ones nearly always leave in one
+// send, and counting them would cost every request a lock for nothing.
+constexpr std::size_t kBudgetedReplyBytes = 64 * 1024;
+
+// The reply's body, sent from where it lies: the reply's own text or a shared buffer.
+using ReplyBody = http::span_body<const char>;
 
 // A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
 // and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
@@ -111,11 +120,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void write_reply(ReplyFraming framing, HttpReply reply);
   void write_some();
   void on_write(beast::error_code ec, std::size_t bytes);
+  void hold_reply(const std::string& bytes);
+  void release_reply();
   void arm(Deadline& deadline, std::chrono::milliseconds after);
   void arm_at(Deadline& deadline, Clock::time_point due);
   void wait_for(Deadline& deadline);
   static void disarm(Deadline& deadline);
   void set_standby(ConnectionStandby standby);
+  void set_read(ReadPhase phase);
+  void set_write(WritePhase phase);
+  bool closed() const { return write_ == WritePhase::kClosed; }
   void on_evict();
   void linger_close();
   void linger_read();
@@ -136,30 +150,35 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::request_parser<ArrivedBody>> body_parser_;
   std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
-  std::optional<http::response<http::string_body>> response_;
-  std::optional<http::response_serializer<http::string_body>> serializer_;
-  ReplyFraming framing_;  // of the request handed over; read when its reply comes back
+  std::optional<http::response<ReplyBody>> response_;
+  std::optional<http::response_serializer<ReplyBody>> serializer_;
+  // What the reply being written sends; one of them, kept until its last byte is taken.
+  std::string reply_text_;
+  std::shared_ptr<const std::string> reply_shared_;
+  std::uint64_t reply_ticket_ = 0;  // in the reply budget; 0 when not held there
+  std::uint64_t reply_number_ = 0;  // counts replies, so a late drop finds its own
+  ReplyFraming framing_;            // of the request handed over; read when its reply comes back
   bool head_only_reply_ = false;
-  bool reply_closes_ = false;        // the reply being written ends the connection
-  bool reply_pending_ = false;       // our request is queued, handled or its reply being written
-  bool discarding_ = false;          // a discarded body is still arriving
-  bool close_after_reply_ = false;   // the request stream's framing is lost
-  bool waiting_for_budget_ = false;  // the body waits for room in the body budget
-  bool lingering_ = false;
-  bool closed_ = false;
+  bool reply_closes_ = false;       // the reply being written ends the connection
+  bool close_after_reply_ = false;  // the request stream's framing is lost
+  // See connection_phase.hpp for the legal pairs and steps, checked in debug builds.
+  ReadPhase read_ = ReadPhase::kHead;
+  WritePhase write_ = WritePhase::kNone;
   std::size_t linger_bytes_left_ = 0;
 };
 
 void HttpConnection::await_next_head() {
   if (buffer_.size() > 0) {
+    set_read(ReadPhase::kHead);
     arm(read_deadline_, context_.deadlines.head);
     return read_head();
   }
   set_standby(ConnectionStandby::kIdle);
   arm(read_deadline_, context_.deadlines.keep_alive_idle);
   socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](beast::error_code ec) {
-    if (ec || self->closed_) return self->close();
+    if (ec || self->closed()) return self->close();
     self->set_standby(ConnectionStandby::kBusy);
+    self->set_read(ReadPhase::kHead);
     self->arm(self->read_deadline_, self->context_.deadlines.head);
     self->read_head();
   });
@@ -219,7 +238,7 @@ void HttpConnection::parse_head() {
 }
 
 void HttpConnection::on_head(beast::error_code ec) {
-  if (closed_) return;
+  if (closed()) return;
   set_standby(ConnectionStandby::kBusy);
   if (ec) {
     const auto message = head_error_message(ec, head_parser_->get());
@@ -240,6 +259,7 @@ void HttpConnection::on_head(beast::error_code ec) {
 void HttpConnection::start_body(bool expects_continue) {
   body_parser_.emplace(std::move(*head_parser_));
   head_parser_.reset();
+  set_read(ReadPhase::kBody);
   // Capture frames can be megabytes.
   body_parser_->body_limit(boost::none);
   if (!body_parser_->is_done()) {
@@ -252,11 +272,13 @@ void HttpConnection::start_body(bool expects_continue) {
   }
   auto interim = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                     body_parser_->get().version());
+  set_write(WritePhase::kWriting);
   arm(write_deadline_, context_.deadlines.reply_window);
   http::async_write(socket_, *interim,
                     [self = shared_from_this(), interim](beast::error_code ec, std::size_t) {
                       disarm(self->write_deadline_);
-                      if (ec) return self->close();
+                      if (ec || self->closed()) return self->close();
+                      self->set_write(WritePhase::kNone);
                       self->body_rate_.begin(Clock::now());
                       self->read_body();
                     });
@@ -277,14 +299,10 @@ void HttpConnection::read_body() {
 bool HttpConnection::make_body_room() {
   const std::string& body = body_parser_->get().body();
   const boost::optional<std::uint64_t> left = body_parser_->content_length_remaining();
-  std::uint64_t wanted = body.size() + buffer_.size() + kBodyReadBytes;
-  if (left) wanted = std::min<std::uint64_t>(wanted, body.size() + buffer_.size() + *left);
-  if (wanted <= body.capacity()) return true;
-  // Doubling keeps the copies few; a declared length caps it, so a body never holds more
-  // than it will get.
-  std::uint64_t capacity = std::max<std::uint64_t>(wanted, body.capacity() * 2);
-  if (left) capacity = std::min<std::uint64_t>(capacity, body.size() + *left);
-  capacity = std::max(capacity, wanted);
+  const std::uint64_t capacity =
+      next_body_capacity({body.size(), body.capacity(), buffer_.size(), kBodyReadBytes,
+                          left ? std::optional<std::uint64_t>(*left) : std::nullopt});
+  if (capacity == 0) return true;
   const std::size_t granted = static_cast<std::size_t>(capacity) - body_in_budget_->lease.bytes();
   const bool nearly_read = left && *left <= context_.budgets.small_body_left_bytes;
   auto resume = [self = shared_from_this(), capacity, granted] {
@@ -296,14 +314,14 @@ bool HttpConnection::make_body_room() {
     on_body_room(static_cast<std::size_t>(capacity), granted);
     return true;
   }
-  waiting_for_budget_ = true;
+  set_read(ReadPhase::kWaitingForBudget);
   body_rate_.pause(Clock::now());
   arm(read_deadline_, context_.budgets.longest_body_wait);
   return false;
 }
 
 void HttpConnection::on_body_room(std::size_t capacity, std::size_t granted) {
-  if (closed_) {
+  if (closed()) {
     // Granted as the connection closed: given straight back.
     BodyLease returned(context_.body_budget);
     returned.add(granted);
@@ -316,14 +334,14 @@ void HttpConnection::on_body_room(std::size_t capacity, std::size_t granted) {
   grown.reserve(capacity);
   grown.append(body);
   body.swap(grown);
-  if (!waiting_for_budget_) return;
-  waiting_for_budget_ = false;
+  if (read_ != ReadPhase::kWaitingForBudget) return;
+  set_read(ReadPhase::kBody);
   body_rate_.resume(Clock::now());
   read_body();
 }
 
 void HttpConnection::on_body(beast::error_code ec, std::size_t bytes) {
-  if (closed_) return;
+  if (closed()) return;
   body_rate_.moved(Clock::now(), bytes);
   const std::size_t capacity = body_parser_->get().body().capacity();
   if (capacity > body_in_budget_->lease.bytes()) {
@@ -340,6 +358,7 @@ void HttpConnection::on_body(beast::error_code ec, std::size_t bytes) {
   const ReplyFraming framing = framing_of(*body_parser_);
   body_parser_.reset();
   end_body();
+  set_read(ReadPhase::kIdle);
   hand_over(std::move(request), framing);
 }
 
@@ -351,6 +370,7 @@ void HttpConnection::finish_body() {
   request.body = std::move(message.body());
   if (body_in_budget_) request.body_lease = std::move(body_in_budget_->lease);
   end_body();
+  set_read(ReadPhase::kIdle);
   hand_over(std::move(request), framing);
 }
 
@@ -371,19 +391,20 @@ void HttpConnection::start_discard(bool expects_continue) {
   } else {
     discard_parser_.emplace(std::move(*head_parser_));
     discard_parser_->body_limit(boost::none);
-    discarding_ = !discard_parser_->is_done();
+    if (!discard_parser_->is_done()) set_read(ReadPhase::kDiscarding);
   }
+  if (read_ == ReadPhase::kHead) set_read(ReadPhase::kIdle);
   head_parser_.reset();
   // The body's rate clock runs only once the reply is written.
   body_rate_.begin(Clock::now());
   body_rate_.pause(Clock::now());
   hand_over(std::move(request), framing);
-  if (discarding_) discard_body();
+  if (read_ == ReadPhase::kDiscarding) discard_body();
 }
 
 void HttpConnection::discard_body() {
   // While the request waits for its reply, a stalled body costs nothing but the descriptor.
-  if (!reply_pending_ && !lingering_) arm_at(read_deadline_, body_rate_.deadline());
+  if (write_ == WritePhase::kNone) arm_at(read_deadline_, body_rate_.deadline());
   http::async_read_some(socket_, buffer_, *discard_parser_,
                         [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
                           self->on_discard(ec, bytes);
@@ -393,22 +414,23 @@ void HttpConnection::discard_body() {
 void HttpConnection::on_discard(beast::error_code ec, std::size_t bytes) {
   body_rate_.moved(Clock::now(), bytes);
   if (!ec && !discard_parser_->is_done()) return discard_body();
-  discarding_ = false;
-  if (lingering_ || (ec && !is_unreadable_body(ec))) return close();
+  if (closed()) return;
+  set_read(ReadPhase::kIdle);
+  if (write_ == WritePhase::kLingering || (ec && !is_unreadable_body(ec))) return close();
   if (ec) {
     close_after_reply_ = true;
-    if (!reply_pending_) linger_close();
+    if (write_ == WritePhase::kNone) linger_close();
     return;
   }
   discard_parser_.reset();
-  if (reply_pending_) return;  // the written reply goes on from here
+  if (write_ != WritePhase::kNone) return;  // the written reply goes on from here
   disarm(read_deadline_);
   await_next_head();
 }
 
 void HttpConnection::hand_over(HttpRequest request, ReplyFraming framing) {
   disarm(read_deadline_);
-  reply_pending_ = true;
+  set_write(WritePhase::kReplyPending);
   framing_ = framing;
   // Holding only the connection keeps the operation within std::function's own storage: no
   // allocation per request. The framing waits in the connection, untouched until the reply.
@@ -424,25 +446,55 @@ void HttpConnection::refuse(std::string_view message) {
   disarm(read_deadline_);
   head_parser_.reset();
   close_after_reply_ = true;
-  reply_pending_ = true;
+  set_read(ReadPhase::kIdle);
   write_reply(ReplyFraming{11, false, false},
               HttpReply{kStatusBadRequest, error_body(message, current_timestamp())});
 }
 
 void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
+  set_write(WritePhase::kWriting);
+  reply_text_ = std::move(reply.body);
+  reply_shared_ = std::move(reply.shared_body);
+  const std::string& bytes = reply_shared_ ? *reply_shared_ : reply_text_;
   response_.emplace();
   response_->version(framing.version);
   response_->result(reply.status);
   response_->set(http::field::content_type, kJsonContentType);
   response_->keep_alive(framing.keep_alive && !close_after_reply_);
-  response_->body() = reply.shared_body ? *reply.shared_body : std::move(reply.body);
+  response_->body() = ReplyBody::value_type(bytes.data(), bytes.size());
   response_->prepare_payload();
   reply_closes_ = response_->need_eof();
   head_only_reply_ = framing.head;
   serializer_.emplace(*response_);
   serializer_->split(head_only_reply_);
   reply_rate_.begin(Clock::now());
+  hold_reply(bytes);
   write_some();
+}
+
+void HttpConnection::hold_reply(const std::string& bytes) {
+  ++reply_number_;
+  if (bytes.size() < kBudgetedReplyBytes) return;
+  auto drop = [weak = weak_from_this(), number = reply_number_] {
+    auto self = weak.lock();
+    if (!self) return;
+    asio::post(self->socket_.get_executor(), [self, number] {
+      // Dropped for the reply budget: the reply is lost as one that cannot be written.
+      if (self->reply_ticket_ != 0 && self->reply_number_ == number) {
+        self->reply_ticket_ = 0;
+        self->close();
+      }
+    });
+  };
+  reply_ticket_ =
+      context_.reply_budget.hold(reply_shared_, bytes.size(), std::move(drop), Clock::now());
+}
+
+void HttpConnection::release_reply() {
+  if (reply_ticket_ != 0) context_.reply_budget.release(reply_ticket_);
+  reply_ticket_ = 0;
+  std::string().swap(reply_text_);
+  reply_shared_.reset();
 }
 
 void HttpConnection::write_some() {
@@ -454,18 +506,22 @@ void HttpConnection::write_some() {
 }
 
 void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
-  reply_rate_.moved(Clock::now(), bytes);
+  const Clock::time_point now = Clock::now();
+  reply_rate_.moved(now, bytes);
+  if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, bytes, now);
   const bool written =
       !ec && (head_only_reply_ ? serializer_->is_header_done() : serializer_->is_done());
   if (!ec && !written) return write_some();
   disarm(write_deadline_);
   serializer_.reset();
   response_.reset();
-  reply_pending_ = false;
+  release_reply();
+  if (closed()) return;
+  set_write(WritePhase::kNone);
   // A reply that cannot be written is dropped: the client has gone away.
   if (ec) return close();
   if (reply_closes_ || close_after_reply_) return linger_close();
-  if (discarding_) {
+  if (read_ == ReadPhase::kDiscarding) {
     body_rate_.resume(Clock::now());
     return arm_at(read_deadline_, body_rate_.deadline());
   }
@@ -500,6 +556,18 @@ void HttpConnection::wait_for(Deadline& deadline) {
 
 void HttpConnection::disarm(Deadline& deadline) { deadline.due = Clock::time_point::max(); }
 
+void HttpConnection::set_read(ReadPhase phase) {
+  assert(is_legal_read_step(read_, phase));
+  read_ = phase;
+  assert(is_legal_phase_pair(read_, write_));
+}
+
+void HttpConnection::set_write(WritePhase phase) {
+  assert(is_legal_write_step(write_, phase));
+  write_ = phase;
+  assert(is_legal_phase_pair(read_, write_));
+}
+
 void HttpConnection::set_standby(ConnectionStandby standby) {
   if (standby_ == standby) return;
   standby_ = standby;
@@ -508,16 +576,16 @@ void HttpConnection::set_standby(ConnectionStandby standby) {
 
 // Picked to make room for a new connection: closes unless a request began meanwhile.
 void HttpConnection::on_evict() {
-  if (standby_ == ConnectionStandby::kBusy) return;
+  if (standby_ == ConnectionStandby::kBusy) return context_.registry.spare(slot_);
   close();
 }
 
 void HttpConnection::linger_close() {
-  lingering_ = true;
+  set_write(WritePhase::kLingering);
   beast::error_code ignored;
   socket_.shutdown(tcp::socket::shutdown_send, ignored);
   arm(read_deadline_, context_.deadlines.linger);
-  if (discarding_) return;  // the discarding read drains until the deadline
+  if (read_ == ReadPhase::kDiscarding) return;  // it drains until the deadline
   linger_bytes_left_ = context_.deadlines.linger_bytes;
   buffer_.clear();
   linger_read();
@@ -541,9 +609,11 @@ void HttpConnection::close() {
   }
   beast::error_code ignored;
   socket_.close(ignored);
-  if (closed_) return;
-  closed_ = true;
+  if (closed()) return;
+  set_read(ReadPhase::kIdle);
+  set_write(WritePhase::kClosed);
   end_body();
+  release_reply();
   context_.registry.remove(slot_);
 }
 

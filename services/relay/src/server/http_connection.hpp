@@ -10,6 +10,7 @@
 #include "server/connection_registry.hpp"
 #include "server/http_request.hpp"
 #include "server/memory_budgets.hpp"
+#include "server/reply_budget.hpp"
 #include "server/request_queue.hpp"
 
 namespace relay {
@@ -23,6 +24,7 @@ struct ConnectionContext {
   // Shared with the leases of bodies, which may outlive the connection.
   const std::shared_ptr<BodyBudget>& body_budget;
   ConnectionRegistry& registry;
+  ReplyBudget& reply_budget;
 };
 
 // Serves `socket` (whose executor is a strand of its own) until the client closes it, a

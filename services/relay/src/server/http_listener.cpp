@@ -73,7 +73,7 @@ void HttpListener::stop() {
 }
 
 void HttpListener::accept_next() {
-  if (context_.registry.size() >= max_connections_) return make_room();
+  if (context_.registry.size() >= max_connections_) return await_pending();
   // Each connection gets its own strand, so its handlers never run at the same time.
   acceptor_.async_accept(
       asio::make_strand(io_context_),
@@ -95,7 +95,21 @@ void HttpListener::on_accept(const boost::system::error_code& ec, tcp::socket so
   retry_after(kAcceptBackoff);
 }
 
+// Nothing is closed for room until a new connection is actually waiting.
+void HttpListener::await_pending() {
+  acceptor_.async_wait(tcp::acceptor::wait_read,
+                       [self = shared_from_this()](const boost::system::error_code& ec) {
+                         if (ec || !self->acceptor_.is_open()) return self->context_.queue.close();
+                         if (self->context_.registry.size() < self->max_connections_) {
+                           return self->accept_next();
+                         }
+                         self->make_room();
+                       });
+}
+
 void HttpListener::make_room() {
+  // A close already asked for frees a descriptor soon: no second one for the same accept.
+  if (context_.registry.evicting() > 0) return retry_after(kRoomCheck);
   retry_after(context_.registry.evict_one() ? kRoomCheck : kAcceptBackoff);
 }
 

@@ -20,11 +20,11 @@ bool is_transient_accept_error(const boost::system::error_code& ec);
 // Accepts on a listening acceptor until accepting fails for good, then closes the context's
 // queue, which ends the relay's request loop. Lives through its pending operations.
 //
-// Descriptors are kept from running out: while `max_connections` are open, or when an accept
-// fails for lack of descriptors, connections that may be closed for room are closed one at a
-// time (see ConnectionRegistry) until the accept can go on; when none may be, new connections
-// wait in the listen backlog until one closes of itself. Accepting never stops on a transient
-// error.
+// Descriptors are kept from running out: while `max_connections` are open and a new connection
+// waits, or when an accept fails for lack of descriptors, connections that may be closed for
+// room are closed one at a time (see ConnectionRegistry), each close awaited before the next,
+// until the accept can go on; when none may be, new connections wait in the listen backlog
+// until one closes of itself. Accepting never stops on a transient error.
 class HttpListener : public std::enable_shared_from_this<HttpListener> {
  public:
   // `acceptor` is open, bound and listening, and runs on a strand of `io_context`. What
@@ -40,6 +40,7 @@ class HttpListener : public std::enable_shared_from_this<HttpListener> {
  private:
   void accept_next();
   void on_accept(const boost::system::error_code& ec, boost::asio::ip::tcp::socket socket);
+  void await_pending();
   void make_room();
   void retry_after(std::chrono::milliseconds pause);
 

@@ -20,6 +20,7 @@
 #include "server/body_budget.hpp"
 #include "server/connection_registry.hpp"
 #include "server/http_listener.hpp"
+#include "server/reply_budget.hpp"
 #include "server/request_queue.hpp"
 
 namespace relay {
@@ -99,6 +100,7 @@ struct HttpServer::Parts {
   MemoryBudgets budgets;
   std::shared_ptr<BodyBudget> body_budget;
   ConnectionRegistry registry;
+  std::unique_ptr<ReplyBudget> reply_budget;
   std::uint16_t port = 0;
   asio::executor_work_guard<asio::io_context::executor_type> keep_running{
       io_context.get_executor()};
@@ -130,12 +132,14 @@ tl::expected<std::unique_ptr<HttpServer>, std::string> start_http_server(
   parts->deadlines = deadlines;
   parts->budgets = budgets;
   parts->body_budget = std::make_shared<BodyBudget>(budgets);
+  parts->reply_budget = std::make_unique<ReplyBudget>(budgets);
   auto acceptor = bind_acceptor(parts->io_context, *target);
   if (!acceptor) return tl::unexpected(acceptor.error());
   boost::system::error_code ignored;
   parts->port = acceptor->local_endpoint(ignored).port();
-  const ConnectionContext context{parts->queue,   parts->reads_body,  parts->deadlines,
-                                  parts->budgets, parts->body_budget, parts->registry};
+  const ConnectionContext context{parts->queue,        parts->reads_body,  parts->deadlines,
+                                  parts->budgets,      parts->body_budget, parts->registry,
+                                  *parts->reply_budget};
   std::make_shared<HttpListener>(parts->io_context, std::move(*acceptor), context,
                                  connection_ceiling(budgets))
       ->start();

@@ -22,7 +22,12 @@ constexpr milliseconds kBudgetTestLong{20'000};
 constexpr milliseconds kBudgetTestWindow{400};
 constexpr milliseconds kBudgetTestCloseWait{5'000};
 
-// A server whose loop answers every request with its body's size, or its body's error.
+// Well beyond what the kernel buffers on a local connection.
+constexpr std::size_t kBudgetTestReplyBytes = 32 << 20;
+constexpr std::size_t kSharedReplyBytes = 1 << 20;
+
+// A server whose loop answers "/shared" with one shared buffer, "/big" with a large reply of its
+// own, and every other request with its body's size, or its body's error.
 class BudgetedServer {
  public:
   BudgetedServer(ConnectionDeadlines deadlines, MemoryBudgets budgets) {
@@ -35,6 +40,14 @@ class BudgetedServer {
     loop_ = std::thread([this] {
       while (std::optional<HttpRequest> request = server_->next_request()) {
         if (request->target == "/stop") return send_reply(*request, HttpReply{200, ""});
+        if (request->target == "/shared") {
+          send_reply(*request, HttpReply{200, "", shared_});
+          continue;
+        }
+        if (request->target == "/big") {
+          send_reply(*request, HttpReply{200, std::string(kBudgetTestReplyBytes, 'u')});
+          continue;
+        }
         std::string body = request->body_error.value_or(std::to_string(request->body.size()));
         send_reply(*request, HttpReply{200, std::move(body)});
       }
@@ -56,6 +69,8 @@ class BudgetedServer {
  private:
   std::unique_ptr<HttpServer> server_;
   std::thread loop_;
+  const std::shared_ptr<const std::string> shared_ =
+      std::make_shared<const std::string>(kSharedReplyBytes, 's');
 };
 
 ConnectionDeadlines budget_test_deadlines() {
@@ -141,7 +156,9 @@ TEST(ConnectionBodiesRealTime, ABodyWaitingForTheBudgetTooLongIsClosed) {
   EXPECT_FALSE(front.closed_by_server(milliseconds(0))) << "the wait ended only with the front";
 }
 
-TEST(ConnectionRoom, IdleConnectionsAreClosedLongestIdleFirstToLetANewOneIn) {
+// Which idle connection goes is the registry's test: here replies written at nearly the same
+// moment leave the order of their idling to the I/O threads.
+TEST(ConnectionRoom, AnIdleConnectionIsClosedToLetANewOneIn) {
   MemoryBudgets budgets;
   budgets.max_connections = 3;
   BudgetedServer server(budget_test_deadlines(), budgets);
@@ -156,10 +173,52 @@ TEST(ConnectionRoom, IdleConnectionsAreClosedLongestIdleFirstToLetANewOneIn) {
   const auto reply = fresh.read_response();
   ASSERT_TRUE(reply.has_value()) << reply.error();
   EXPECT_EQ(reply->status, 200);
-  EXPECT_TRUE(idle.front().closed_by_server(kBudgetTestCloseWait));
-  // The others are still served.
-  ASSERT_TRUE(idle.back().send(format_request("GET", "/healthz")).has_value());
-  EXPECT_TRUE(idle.back().read_response().has_value());
+  int closed = 0;
+  for (HttpTestConnection& connection : idle) {
+    // Open ones are still served.
+    if (!connection.send(format_request("GET", "/healthz")) || !connection.read_response()) {
+      ++closed;
+    }
+  }
+  EXPECT_EQ(closed, 1);
+}
+
+TEST(ConnectionReplies, ASharedBodyGoesWholeToEveryConnectionThatSendsIt) {
+  BudgetedServer server(budget_test_deadlines(), MemoryBudgets{});
+  auto first = server.connect();
+  auto second = server.connect();
+  ASSERT_TRUE(first.send(format_request("GET", "/shared")).has_value());
+  ASSERT_TRUE(second.send(format_request("GET", "/shared")).has_value());
+  for (HttpTestConnection* connection : {&second, &first}) {
+    const auto reply = connection->read_response();
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->body, std::string(kSharedReplyBytes, 's'));
+    EXPECT_EQ(reply->header("Content-Type"), "application/json; charset=utf-8");
+  }
+  ASSERT_TRUE(first.send(format_request("HEAD", "/shared")).has_value());
+  const auto head = first.read_response(true);
+  ASSERT_TRUE(head.has_value()) << head.error();
+  EXPECT_EQ(head->header("Content-Length"), std::to_string(kSharedReplyBytes));
+}
+
+TEST(ConnectionRepliesRealTime, OverTheReplyBudgetASlowReaderIsDroppedForANewReply) {
+  MemoryBudgets budgets;
+  budgets.reply_bytes = 2 * kBudgetTestReplyBytes - 1;
+  // The kernel takes megabytes at once; a reader that stops after them is slow for this one.
+  budgets.fast_reader_bytes_per_second = 64 << 20;
+  BudgetedServer server(budget_test_deadlines(), budgets);
+  auto slow = server.connect();
+  ASSERT_TRUE(slow.send(format_request("GET", "/big")).has_value());
+  // Past the second in which no reader is judged, having taken only what the kernel buffers.
+  std::this_thread::sleep_for(milliseconds(1'200));
+  auto fresh = server.connect();
+  ASSERT_TRUE(fresh.send(format_request("GET", "/big")).has_value());
+  const auto reply = fresh.read_response();
+  ASSERT_TRUE(reply.has_value()) << reply.error();
+  EXPECT_EQ(reply->body.size(), kBudgetTestReplyBytes);
+  const auto received = slow.bytes_until_closed(kBudgetTestCloseWait);
+  ASSERT_TRUE(received.has_value()) << "the slow reader was not dropped";
+  EXPECT_LT(*received, kBudgetTestReplyBytes);
 }
 
 }  // namespace

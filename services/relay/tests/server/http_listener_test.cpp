@@ -48,9 +48,11 @@ TEST(HttpListener, AcceptorThatCanNoLongerAcceptEndsTheRequestLoop) {
   const MemoryBudgets budgets;
   const auto body_budget = std::make_shared<BodyBudget>(budgets);
   ConnectionRegistry registry;
+  ReplyBudget reply_budget(budgets);
   auto listener = std::make_shared<HttpListener>(
       io_context, std::move(acceptor),
-      ConnectionContext{queue, reads_body, deadlines, budgets, body_budget, registry}, 64);
+      ConnectionContext{queue, reads_body, deadlines, budgets, body_budget, registry, reply_budget},
+      64);
   listener->start();
   std::thread io_thread([&io_context] { io_context.run(); });
 
