@@ -78,7 +78,7 @@ class PelorinSavingFrames : public ::testing::Test {
 TEST_F(PelorinSavingFrames, SignalDuringTheWriteOfALargeFrameLeavesOnlyWholeFrames) {
   constexpr std::size_t kFrameBytes = std::size_t{6} << 20;
   const std::string earlier_frame = "an earlier whole frame";
-  for (int signal_number : {SIGINT, SIGTERM}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     console_test::write_file(frames_ / "shot.png", earlier_frame);
     relay_.add_response(console_test::json_reply(200, frame_reply(kFrameBytes)));

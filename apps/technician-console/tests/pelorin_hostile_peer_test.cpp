@@ -84,6 +84,32 @@ TEST_F(PelorinAgainstHostilePeer, OfTwoLocationsTheFirstIsFollowed) {
   }
 }
 
+TEST_F(PelorinAgainstHostilePeer, AFieldThatStartsLikeAStatusLineLetsNoLaterLocationCount) {
+  for (const Command& command : post_and_get()) {
+    for (int status : {302, 307}) {
+      for (const std::string first : {"", "/first"}) {
+        SCOPED_TRACE(std::string(command.name) + " " + std::to_string(status) + " '" + first + "'");
+        const std::size_t before = relay_.requests().size();
+        relay_.add_response(console_test::reply(status, command.reply,
+                                                {{"Content-Type", "application/json"},
+                                                 {"Location", first},
+                                                 {"HTTP/1.1", "307"},
+                                                 {"Location", "/second"}}));
+        if (!first.empty()) relay_.add_response(console_test::json_reply(200, command.reply));
+
+        const ProcessRun run = run_pelorin(command.args);
+
+        const std::vector<console_test::RecordedRequest> requests = relay_.requests();
+        ASSERT_EQ(requests.size(), before + (first.empty() ? 1 : 2)) << run.err;
+        if (!first.empty()) {
+          EXPECT_EQ(requests.back().target, first);
+        }
+        EXPECT_EQ(run.out, command.printed) << run.err;
+      }
+    }
+  }
+}
+
 TEST_F(PelorinAgainstHostilePeer, TerminalControlsInAReplyThatFailsToDecodeArePrintedEscaped) {
   const struct {
     std::string body;
@@ -159,6 +185,26 @@ TEST_F(PelorinAgainstHostilePeer, AProxyPasswordNeverReachesTheReport) {
               "    0: error sending request for url (" +
                   relay_.base_url() + "/sessions)\n    1: " + c.cause + "\n");
     EXPECT_EQ(run.err.find("s3"), std::string::npos);
+  }
+  EXPECT_TRUE(relay_.requests().empty());
+}
+
+TEST_F(PelorinAgainstHostilePeer, APasswordInALongProxyUrlThatTheLibraryCutsShortIsHiddenToo) {
+  const std::string host(300, 'h');
+  for (const std::string& proxy :
+       {"socks6://user:s3cret@" + host + ":1", "socks6://user:s3" + host + "@h:1"}) {
+    SCOPED_TRACE(proxy);
+    console_test::RunSettings settings;
+    settings.environment = {"all_proxy=" + proxy, "NO_PROXY=", "no_proxy="};
+
+    const ProcessRun run =
+        console_test::run_pelorin({"sessions", "--relay", relay_.base_url()}, settings);
+
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("    1: Unsupported proxy scheme for 'socks6://user:***"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("s3"), std::string::npos) << run.err;
   }
   EXPECT_TRUE(relay_.requests().empty());
 }

@@ -36,6 +36,7 @@ struct Transfer {
   long status = 0;
   std::string proxy;                    // of the current hop; empty for a direct one
   std::optional<std::string> location;  // the first Location of the head being read, trimmed
+  bool in_head = false;                 // a status line came, and the blank line after it not yet
   bool redirected = false;              // the hop ended in a redirect to `location`
   bool rejected = false;                // final head with a 4xx or 5xx status: body not read
   bool timed_out = false;
@@ -46,6 +47,7 @@ struct Transfer {
   // Forgets what the last hop learnt; the start of the chain stays.
   void start_next_hop() {
     location.reset();
+    in_head = false;
     redirected = false;
     head_line_bytes = 0;
   }
@@ -86,7 +88,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   if (transfer.head_done) return line.size();  // trailers
   transfer.head_line_bytes += line.size();
   try {
-    if (starts_with_ignoring_case(line, "http/")) transfer.location.reset();
+    // Only the first line of a head is its status line: a field that merely starts like one
+    // must not make a later Location count.
+    if (!transfer.in_head) {
+      transfer.in_head = true;
+      transfer.location.reset();
+    }
     // Of several Location fields the first counts, as the library and the relay read them.
     if (starts_with_ignoring_case(line, "location:") && !transfer.location) {
       transfer.location = std::string(trim_header_value(line.substr(9)));
@@ -96,6 +103,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return 0;
   }
   if (line == "\r\n" || line == "\n") {
+    transfer.in_head = false;
     long status = 0;
     curl_easy_getinfo(context.handle, CURLINFO_RESPONSE_CODE, &status);
     if (!on_head_end(transfer, status)) return 0;

@@ -21,10 +21,11 @@ std::vector<std::string> failure_reasons(CURL* handle, CURLcode code, const char
 
 std::vector<std::string> send_failure_reasons(CURL* handle, const HopFailure& failure) {
   if (failure.timed_out) return {std::string(kTimedOut)};
+  // An allocation of the client's own that failed is a lack of memory, whatever had arrived.
+  if (failure.out_of_memory) return {std::string(kOutOfMemory)};
   if (failure.detail[0] == '\0' && failure.head_bytes > CURL_MAX_HTTP_HEADER) {
     return {std::string(kHeadTooLarge)};
   }
-  if (failure.out_of_memory) return {std::string(kOutOfMemory)};
   return failure_reasons(handle, failure.code, failure.detail, failure.proxy);
 }
 

@@ -31,10 +31,11 @@ struct HopFailure {
 [[nodiscard]] std::vector<std::string> failure_reasons(CURL* handle, CURLcode code,
                                                        const char* detail, std::string_view proxy);
 
-// Why a hop failed before its final head was in: "operation timed out"; "reply head is too
-// large" when more arrived than the library takes in one head line and it gave no text of its
-// own (such a line fails like an allocation, and the bytes tell the two apart, so that a real
-// lack of memory still reads as one); "out of memory"; otherwise failure_reasons.
+// Why a hop failed before its final head was in: "operation timed out"; "out of memory" when an
+// allocation of the client's own failed; "reply head is too large" when more arrived than the
+// library takes in one head line and it gave no text of its own (such a line fails like an
+// allocation, and the bytes tell the two apart, so that a real lack of memory in the library
+// still reads as one); otherwise failure_reasons.
 [[nodiscard]] std::vector<std::string> send_failure_reasons(CURL* handle,
                                                             const HopFailure& failure);
 

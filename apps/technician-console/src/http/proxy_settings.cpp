@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <initializer_list>
@@ -115,6 +116,23 @@ bool exempted(std::string_view host, std::string_view no_proxy) {
   return false;
 }
 
+// Where the password of the user information ("scheme://user:password@host") stands: from
+// after the colon to the last '@', so that even a URL too malformed to use has it found.
+struct PasswordSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+std::optional<PasswordSpan> password_span(std::string_view proxy) {
+  const std::size_t separator = proxy.find("://");
+  const std::size_t user_start = separator == std::string_view::npos ? 0 : separator + 3;
+  const std::size_t at = proxy.rfind('@');
+  if (at == std::string_view::npos || at < user_start) return std::nullopt;
+  const std::size_t colon = proxy.substr(0, at).find(':', user_start);
+  if (colon == std::string_view::npos) return std::nullopt;
+  return PasswordSpan{colon + 1, at};
+}
+
 }  // namespace
 
 std::string proxy_for(std::string_view scheme, std::string_view host) {
@@ -137,13 +155,11 @@ bool is_http_proxy(std::string_view proxy) {
 }
 
 std::string without_password(std::string_view proxy) {
-  const std::size_t separator = proxy.find("://");
-  const std::size_t user_start = separator == std::string_view::npos ? 0 : separator + 3;
-  const std::size_t at = proxy.rfind('@');
-  if (at == std::string_view::npos || at < user_start) return std::string(proxy);
-  const std::size_t colon = proxy.substr(0, at).find(':', user_start);
-  if (colon == std::string_view::npos) return std::string(proxy);
-  return std::string(proxy.substr(0, colon + 1)).append("***").append(proxy.substr(at));
+  const std::optional<PasswordSpan> password = password_span(proxy);
+  if (!password) return std::string(proxy);
+  return std::string(proxy.substr(0, password->start))
+      .append("***")
+      .append(proxy.substr(password->end));
 }
 
 std::string hiding_proxy_password(std::string_view text, std::string_view proxy) {
@@ -154,6 +170,17 @@ std::string hiding_proxy_password(std::string_view text, std::string_view proxy)
        found = text.find(proxy)) {
     out.append(text.substr(0, found)).append(hidden);
     text.remove_prefix(found + proxy.size());
+  }
+  // The library cuts its texts at a fixed length, so a long proxy URL may be quoted only up to
+  // somewhere in or after its password.
+  if (const std::optional<PasswordSpan> password = password_span(proxy)) {
+    for (std::size_t length = std::min(text.size(), proxy.size()); length > password->start;
+         --length) {
+      if (text.ends_with(proxy.substr(0, length))) {
+        text.remove_suffix(length);
+        return out.append(text).append(proxy.substr(0, password->start)).append("***");
+      }
+    }
   }
   return out.append(text);
 }

@@ -29,7 +29,8 @@ namespace console {
 [[nodiscard]] std::string without_password(std::string_view proxy);
 
 // `text` with every occurrence of `proxy` replaced by without_password(proxy), for error texts
-// of the HTTP library, which quote the proxy as it was given.
+// of the HTTP library, which quote the proxy as it was given; a text that ends in a start of
+// `proxy` reaching into its password ends in its start up to the password and "***" instead.
 [[nodiscard]] std::string hiding_proxy_password(std::string_view text, std::string_view proxy);
 
 }  // namespace console

@@ -154,5 +154,24 @@ TEST(ProxySettings, APasswordIsHiddenWhereverTheProxyIsQuoted) {
   EXPECT_EQ(hiding_proxy_password("no proxy named", ""), "no proxy named");
 }
 
+TEST(ProxySettings, APasswordIsHiddenWhereACutTextQuotesOnlyTheStartOfTheProxy) {
+  const std::string proxy = "socks6://user:s3cret@" + std::string(300, 'h') + ":1";
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"for '" + proxy.substr(0, 250), "for 'socks6://user:***"},
+      {"for '" + proxy.substr(0, 16), "for 'socks6://user:***"},
+      {"for '" + proxy.substr(0, 14), "for 'socks6://user:"},
+      {"'" + proxy + "' and '" + proxy.substr(0, 30),
+       "'" + without_password(proxy) + "' and 'socks6://user:***"},
+      {"ends in s3cret", "ends in s3cret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(hiding_proxy_password(c.text, proxy), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace console
