@@ -90,6 +90,49 @@ TEST(CompactValueReading, GeneratedDocumentsReadAsTheTreeWritesThem) {
   }
 }
 
+// Numbers at the edges of those kept as written: integers of 18 to 20 digits, -0, decimals of
+// 15 and 16 significant digits, exponents, and numbers cut short or followed by more text.
+TEST(CompactValueReading, NumbersAtTheEdgeOfTheirWrittenFormReadAsTheTreeWritesThem) {
+  const std::vector<std::string> numbers = {"0",
+                                            "-0",
+                                            "7",
+                                            "-7",
+                                            "123456789012345678",
+                                            "-123456789012345678",
+                                            "1234567890123456789",
+                                            "-1234567890123456789",
+                                            "18446744073709551615",
+                                            "18446744073709551616",
+                                            "-9223372036854775808",
+                                            "-9223372036854775809",
+                                            "0.5",
+                                            "-0.5",
+                                            "0.0",
+                                            "-0.0",
+                                            "0.50",
+                                            "123456789012345.6",
+                                            "1234567890123456.7",
+                                            "0.000012345678901234",
+                                            "0.5e1",
+                                            "1.0E2",
+                                            "1e5",
+                                            "01",
+                                            "-01",
+                                            "00.5",
+                                            "1.",
+                                            "-",
+                                            "-.5",
+                                            "1.5.5",
+                                            "2x",
+                                            "0.25]",
+                                            "0x1"};
+  for (const std::string& number : numbers) {
+    expect_same_reading(number);
+    expect_same_reading("[" + number + "]");
+    expect_same_reading("{\"b\":" + number + ",\"a\":" + number + "}");
+  }
+}
+
 // Wide objects, whose members are put in order in bulk: keys that share a long beginning, that
 // differ only once their escapes are read, that are empty or repeated first and last, members
 // too long to keep their size, and out-of-order objects inside out-of-order objects.
