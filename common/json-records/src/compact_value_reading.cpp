@@ -23,41 +23,6 @@ namespace {
 // written), which keeps the peak memory of a large payload near its own size.
 constexpr std::size_t kRoomForTheRestFrom = std::size_t{1} << 20;
 
-// Whether the well-formed JSON number `text` (not an integer held as one) is already in the
-// floating-point writing form. Only plain notation with at most 15 significant digits, no
-// trailing zero after the point (but the one of "1.0") and a decimal exponent within -5..15 is
-// taken: those digits are then the shortest that read back as its double, since two decimals of
-// at most 15 significant digits never read as the same normal double.
-bool is_written_double(std::string_view text) {
-  if (text.front() == '-') text.remove_prefix(1);
-  if (text.size() > 32) return false;  // more digits than a short number has
-  // One pass over the digits, whole part and fraction as one run: the point's place, and the
-  // first and last significant digit.
-  std::size_t point = text.size();
-  std::size_t first = text.size();
-  std::size_t last = 0;
-  std::size_t digits = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.') {
-      point = i;
-      continue;
-    }
-    if (c < '0' || c > '9') return false;  // an exponent
-    if (c != '0') {
-      if (first == text.size()) first = digits;
-      last = digits + 1;
-    }
-    ++digits;
-  }
-  if (point == text.size() || point > 16) return false;  // no point, or an exponent above 15
-  const std::size_t fraction = text.size() - point - 1;
-  if (fraction > 1 && text.back() == '0') return false;
-  if (first == text.size()) return fraction == 1;               // 0.0
-  if (point == 1 && text[0] == '0' && first > 5) return false;  // an exponent below -5
-  return last - first <= 15;
-}
-
 }  // namespace
 
 using detail::is_digit;
@@ -129,18 +94,30 @@ bool Parser::compact_string(WrittenPlace& place) {
 
 int Parser::compare_keys(const WrittenPlace& a, const WrittenPlace& b) const {
   if (!a.plain || !b.plain) return detail::compare_written_keys(written_at(a), written_at(b));
-  const int order = std::memcmp(written_at(a) + 1, written_at(b) + 1, std::min(a.length, b.length));
-  if (order != 0) return order;
+  // Keys are mostly short and differ early: a library call costs more than the bytes compared.
+  const char* x = written_at(a) + 1;
+  const char* y = written_at(b) + 1;
+  const std::size_t shared = std::min(a.length, b.length);
+  std::size_t i = 0;
+  while (i < shared && x[i] == y[i]) ++i;
+  if (i < shared)
+    return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]) ? -1 : 1;
   return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
 }
 
 bool Parser::compact_number() {
+  // Most numbers are kept as they were written: their syntax alone says so, without their value.
+  const char* const data = text_.data();
+  if (const char* const kept = detail::skip_kept_number(data + pos_, data + text_.size())) {
+    pos_ = static_cast<std::size_t>(kept - data);
+    return true;
+  }
   const std::size_t start = pos_;
   Number n;
   if (!parse_number(n)) return false;
   // An integer held as one is written as it was read: digits, '-' and nothing else.
   if (n.kind != Number::Kind::floating) return true;
-  if (is_written_double(text_.substr(start, pos_ - start))) return true;
+  if (detail::is_written_double(text_.substr(start, pos_ - start))) return true;
   char digits[kMaxDoubleChars];
   const char* const digits_end = write_double(digits, n.f);  // reading gives no infinity or NaN
   const auto length = static_cast<std::size_t>(digits_end - digits);

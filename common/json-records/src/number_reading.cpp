@@ -159,6 +159,66 @@ std::string Number::found_text() const {
   return "floating point `" + format_double(f) + "`";
 }
 
+bool is_written_double(std::string_view text) {
+  if (text.front() == '-') text.remove_prefix(1);
+  if (text.size() > 32) return false;  // more digits than a short number has
+  // One pass over the digits, whole part and fraction as one run: the point's place, and the
+  // first and last significant digit.
+  std::size_t point = text.size();
+  std::size_t first = text.size();
+  std::size_t last = 0;
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      point = i;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;  // an exponent
+    if (c != '0') {
+      if (first == text.size()) first = digits;
+      last = digits + 1;
+    }
+    ++digits;
+  }
+  if (point == text.size() || point > 16) return false;  // no point, or an exponent above 15
+  const std::size_t fraction = text.size() - point - 1;
+  if (fraction > 1 && text.back() == '0') return false;
+  if (first == text.size()) return fraction == 1;               // 0.0
+  if (point == 1 && text[0] == '0' && first > 5) return false;  // an exponent below -5
+  return last - first <= 15;
+}
+
+const char* skip_kept_number(const char* start, const char* end) {
+  const char* p = start;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const char* const integer_start = p;
+  if (p < end && *p == '0') {
+    ++p;
+  } else if (p < end && is_digit(*p)) {
+    p = skip_digits(p, end);
+  } else {
+    return nullptr;
+  }
+  const char* const integer_end = p;
+  if (p < end && *p == '.') {
+    const char* const fraction_start = ++p;
+    p = skip_digits(p, end);
+    if (p == fraction_start) return nullptr;
+  }
+  // An exponent, or a digit after a leading zero, is left to the full reading.
+  if (p < end && (*p == 'e' || *p == 'E' || is_digit(*p))) return nullptr;
+  if (p == integer_end) {
+    // Up to 18 digits always fit an integer; -0 is a double.
+    const std::ptrdiff_t digits = integer_end - integer_start;
+    if (digits > 18 || (negative && *integer_start == '0')) return nullptr;
+    return p;
+  }
+  return is_written_double(std::string_view(start, static_cast<std::size_t>(p - start))) ? p
+                                                                                         : nullptr;
+}
+
 NumberRead read_number(const char* start, const char* end, Number& out) {
   const char* p = start;
   const bool negative = *p == '-';

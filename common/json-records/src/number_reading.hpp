@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "json_records/value.hpp"
 
@@ -35,5 +36,17 @@ struct NumberRead {
 // for a double (a number too small for one reads as zero or the subnormal); `stop` is just past
 // it.
 [[nodiscard]] NumberRead read_number(const char* start, const char* end, Number& out);
+
+// Whether the well-formed JSON number `text` (not an integer held as one) is already in the
+// floating-point writing form. Only plain notation with at most 15 significant digits, no
+// trailing zero after the point (but the one of "1.0") and a decimal exponent within -5..15 is
+// taken: those digits are then the shortest that read back as its double, since two decimals of
+// at most 15 significant digits never read as the same normal double.
+bool is_written_double(std::string_view text);
+
+// Just past the number at `start` when its compact written form is its text as it stands (an
+// integer of up to 18 digits but -0, or a decimal such as is_written_double takes); nullptr when
+// it is not, or is no well-formed number: then only a full reading tells its form or its error.
+const char* skip_kept_number(const char* start, const char* end);
 
 }  // namespace jsonrec::detail

@@ -2,7 +2,11 @@
 // it into a tree and writing that compact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +88,133 @@ TEST(CompactValueReading, GeneratedDocumentsReadAsTheTreeWritesThem) {
     ASSERT_EQ(through_tree(text).substr(0, 3), "ok:") << text;
     expect_same_reading(text);
   }
+}
+
+// Numbers at the edges of those kept as written: integers of 18 to 20 digits, -0, decimals of
+// 15 and 16 significant digits, exponents, and numbers cut short or followed by more text.
+TEST(CompactValueReading, NumbersAtTheEdgeOfTheirWrittenFormReadAsTheTreeWritesThem) {
+  const std::vector<std::string> numbers = {"0",
+                                            "-0",
+                                            "7",
+                                            "-7",
+                                            "123456789012345678",
+                                            "-123456789012345678",
+                                            "1234567890123456789",
+                                            "-1234567890123456789",
+                                            "18446744073709551615",
+                                            "18446744073709551616",
+                                            "-9223372036854775808",
+                                            "-9223372036854775809",
+                                            "0.5",
+                                            "-0.5",
+                                            "0.0",
+                                            "-0.0",
+                                            "0.50",
+                                            "123456789012345.6",
+                                            "1234567890123456.7",
+                                            "0.000012345678901234",
+                                            "0.5e1",
+                                            "1.0E2",
+                                            "1e5",
+                                            "01",
+                                            "-01",
+                                            "00.5",
+                                            "1.",
+                                            "-",
+                                            "-.5",
+                                            "1.5.5",
+                                            "2x",
+                                            "0.25]",
+                                            "0x1"};
+  for (const std::string& number : numbers) {
+    expect_same_reading(number);
+    expect_same_reading("[" + number + "]");
+    expect_same_reading("{\"b\":" + number + ",\"a\":" + number + "}");
+  }
+}
+
+// Wide objects, whose members are put in order in bulk: keys that share a long beginning, that
+// differ only once their escapes are read, that are empty or repeated first and last, members
+// too long to keep their size, and out-of-order objects inside out-of-order objects.
+class WideObjects : public ::testing::Test {
+ protected:
+  std::mt19937 random_{20261215};
+
+  // A key of `letters` letters drawn from a few that sort apart once written (a control byte, a
+  // quotation mark, a backslash, a byte above 0x7F), each written plain or as \u00XX at random.
+  std::string key(const std::string& beginning, int letters) {
+    static const std::string alphabet[] = {"a",   "b",    "~",    "\xc3\xa9",
+                                           "\\n", "\\\"", "\\\\", "\\u0001"};
+    std::string key = beginning;
+    for (int i = 0; i < letters; ++i) {
+      const std::string& letter = alphabet[random_() % std::size(alphabet)];
+      if (letter.size() == 1 && random_() % 2 == 0) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(letter[0]));
+        key += escaped;
+      } else {
+        key += letter;
+      }
+    }
+    return key;
+  }
+
+  // An object of the members "key":value, shuffled.
+  std::string object(std::vector<std::string> members) {
+    std::shuffle(members.begin(), members.end(), random_);
+    std::string text = "{";
+    for (const std::string& member : members) text += (text.size() > 1 ? "," : "") + member;
+    return text + "}";
+  }
+
+  std::string member(const std::string& key, const std::string& value) {
+    return "\"" + key + "\":" + value;
+  }
+
+  std::string numbered(const std::string& beginning, int count, int letters) {
+    std::vector<std::string> members;
+    for (int i = 0; i < count; ++i) {
+      members.push_back(member(key(beginning, letters), std::to_string(i)));
+    }
+    return object(std::move(members));
+  }
+};
+
+TEST_F(WideObjects, KeysSharingLongBeginningsOrEscapesReadAsTheTreeWritesThem) {
+  for (const int letters : {1, 2, 3, 9, 17}) {
+    expect_same_reading(numbered("", 600, letters));
+    expect_same_reading(numbered("a-long-beginning-that-all-keys-share/", 600, letters));
+    expect_same_reading(numbered("\\u0061-long-beginning-half-escaped/", 600, letters));
+  }
+}
+
+TEST_F(WideObjects, EmptyAndRepeatedKeysFirstAndLastKeepTheLastMember) {
+  std::string members;
+  for (int i = 0; i < 400; ++i) members += "," + member(key("k", 3), "[" + std::to_string(i) + "]");
+  for (const std::string& repeated : {std::string(), std::string("k\\u0061"), key("z", 4)}) {
+    expect_same_reading("{" + member(repeated, "1") + members + "," + member(repeated, "2") + "}");
+    expect_same_reading("{" + member("", "1") + members + "," + member("", "{}") + "}");
+  }
+  // Members so small that the ordering room cannot take a second copy of them.
+  expect_same_reading(numbered("", 500, 1));
+  const std::string text = "{\"\":1" + members + ",\"\\u0000\":3,\"k\\u0061\":0,\"\":4,\"ka\":5}";
+  expect_same_reading(text);
+  const auto read = jsonrec::read_json<jsonrec::CompactJson>(text);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->text.substr(0, 17), "{\"\":4,\"\\u0000\":3,");
+  EXPECT_NE(read->text.find("\"ka\":5"), std::string::npos);
+  EXPECT_EQ(read->text.find("\"ka\":0"), std::string::npos);
+}
+
+TEST_F(WideObjects, LongAndNestedMembersReadAsTheTreeWritesThem) {
+  std::vector<std::string> members;
+  for (int i = 0; i < 300; ++i) {
+    members.push_back(member(key("m", 3), i % 50 == 0 ? numbered("n", 300, 2) : "null"));
+  }
+  members.push_back(member("long", "\"" + std::string(70000, 'x') + "\""));
+  members.push_back(member("longer", "[" + std::string(40000, '1') + "," + numbered("", 400, 2) +
+                                         "," + std::string(40000, '2') + "]"));
+  expect_same_reading(object(members));
 }
 
 TEST(CompactValueReading, MutatedDocumentsFailAsTheTreeReaderFails) {
