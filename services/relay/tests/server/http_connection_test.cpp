@@ -24,6 +24,8 @@ constexpr milliseconds kLong{20'000};
 // Well past every short deadline, well within the test's patience.
 constexpr milliseconds kCloseWait{5'000};
 constexpr std::size_t kBigReplyBytes = 32 << 20;
+// Far below kBigReplyBytes, as is any send buffer the server's host allows.
+constexpr int kSmallReceiveBuffer = 16 << 10;
 
 // Every deadline long, except those a test shortens. A window asks for one byte only, so
 // these tests see silence alone; the rate itself has its own tests.
@@ -187,12 +189,18 @@ TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
   deadlines.reply_window = kShort;
   start(deadlines);
-  auto connection = connect();
+  // The client never reads, so however late the server's deadline fires, nothing it sends
+  // after the buffers fill can move the reply on; a small receive buffer keeps those buffers
+  // far below the reply on any host.
+  auto opened = HttpTestConnection::open(server_->port(), kSmallReceiveBuffer);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  HttpTestConnection& connection = *opened;
   ASSERT_TRUE(connection.send(format_request("GET", "/big")).has_value());
-  std::this_thread::sleep_for(kShort * 4);
-  const auto received = connection.bytes_until_closed(kCloseWait);
-  ASSERT_TRUE(received.has_value());
-  EXPECT_LT(*received, kBigReplyBytes);
+  ASSERT_TRUE(connection.bytes_arrive(kCloseWait));
+  // Sent while the reply is written, so the server has read past its request and holds these
+  // bytes unread: its close then resets the connection, which the client sees without reading.
+  ASSERT_TRUE(connection.send("GET").has_value());
+  EXPECT_TRUE(connection.reset_by_server(kCloseWait));
 }
 
 TEST_F(ServedConnectionsRealTime, SlowButFlowingBodyIsReadWhole) {
