@@ -2,6 +2,8 @@
 #include "server/http_connection.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include "server/connection_phase.hpp"
 #include "server/discarded_body.hpp"
 #include "server/error_reply.hpp"
+#include "server/outgoing_reply.hpp"
 #include "server/request_framing.hpp"
 #include "server/request_head_check.hpp"
 #include "server/transfer_rate.hpp"
@@ -37,7 +40,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = asio::steady_timer::clock_type;
 
-constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::size_t kLingerReadBytes = 16 * 1024;
 // What one read takes while a head's first byte other than an empty line is awaited.
 constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
@@ -52,9 +54,6 @@ constexpr std::size_t kBodyReadBytes = 64 * 1024;
 // Replies this large are held in the reply budget; smaller ones nearly always leave in one
 // send, and counting them would cost every request a lock for nothing.
 constexpr std::size_t kBudgetedReplyBytes = 64 * 1024;
-
-// The reply's body, sent from where it lies: the reply's own text or a shared buffer.
-using ReplyBody = http::span_body<const char>;
 
 // A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
 // and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
@@ -79,6 +78,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(tcp::socket&& socket, ConnectionContext context)
       : socket_(std::move(socket)),
+        fd_(socket_.native_handle()),
         context_(context),
         read_deadline_(socket_.get_executor()),
         write_deadline_(socket_.get_executor()),
@@ -116,11 +116,14 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void discard_body();
   void on_discard(beast::error_code ec, std::size_t bytes);
   void hand_over(HttpRequest request, ReplyFraming framing);
+  void take_from_main(HttpReply reply);
+  void send_from_main();
+  void on_handed_back();
   void refuse(std::string_view message);
-  void write_reply(ReplyFraming framing, HttpReply reply);
-  void write_some();
+  void write_rest();
   void on_write(beast::error_code ec, std::size_t bytes);
-  void hold_reply(const std::string& bytes);
+  void end_reply(bool failed);
+  void hold_reply();
   void release_reply();
   void arm(Deadline& deadline, std::chrono::milliseconds after);
   void arm_at(Deadline& deadline, Clock::time_point due);
@@ -129,13 +132,16 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void set_standby(ConnectionStandby standby);
   void set_read(ReadPhase phase);
   void set_write(WritePhase phase);
-  bool closed() const { return write_ == WritePhase::kClosed; }
+  bool closed() const { return write_ == WritePhase::kClosed || write_ == WritePhase::kAbandoned; }
   void on_evict();
   void linger_close();
   void linger_read();
   void close();
+  void close_socket();
 
   tcp::socket socket_;
+  // The socket's descriptor, for the main thread's send: the main thread never touches socket_.
+  const int fd_;
   ConnectionContext context_;
   std::shared_ptr<ConnectionSlot> slot_;
   ConnectionStandby standby_ = ConnectionStandby::kAwaitingFirstHead;
@@ -150,17 +156,19 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::request_parser<ArrivedBody>> body_parser_;
   std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
-  std::optional<http::response<ReplyBody>> response_;
-  std::optional<http::response_serializer<ReplyBody>> serializer_;
-  // What the reply being written sends; one of them, kept until its last byte is taken.
-  std::string reply_text_;
-  std::shared_ptr<const std::string> reply_shared_;
+  // The reply being written, kept until its last byte is taken. Written by the main thread
+  // while it owns the write side (WritePhase::kReplyPending), by the I/O side otherwise.
+  OutgoingReply reply_;
+  bool reply_taken_ = false;        // by the main thread, not yet sent
+  int reply_error_ = 0;             // of the main thread's send; 0 unless it failed
   std::uint64_t reply_ticket_ = 0;  // in the reply budget; 0 when not held there
   std::uint64_t reply_number_ = 0;  // counts replies, so a late drop finds its own
-  ReplyFraming framing_;            // of the request handed over; read when its reply comes back
-  bool head_only_reply_ = false;
-  bool reply_closes_ = false;       // the reply being written ends the connection
-  bool close_after_reply_ = false;  // the request stream's framing is lost
+  // Of the request handed over: set before it is queued, read by the main thread.
+  ReplyFraming framing_;
+  // The request stream's framing is lost. Atomic because the main thread reads it for the
+  // reply's head while the I/O side may still find a discarded body's framing broken; a reply
+  // that says it keeps the connection and then closes it is what a later failure gives anyway.
+  std::atomic<bool> close_after_reply_ = false;
   // See connection_phase.hpp for the legal pairs and steps, checked in debug builds.
   ReadPhase read_ = ReadPhase::kHead;
   WritePhase write_ = WritePhase::kNone;
@@ -412,9 +420,9 @@ void HttpConnection::discard_body() {
 }
 
 void HttpConnection::on_discard(beast::error_code ec, std::size_t bytes) {
+  if (closed()) return;
   body_rate_.moved(Clock::now(), bytes);
   if (!ec && !discard_parser_->is_done()) return discard_body();
-  if (closed()) return;
   set_read(ReadPhase::kIdle);
   if (write_ == WritePhase::kLingering || (ec && !is_unreadable_body(ec))) return close();
   if (ec) {
@@ -432,14 +440,45 @@ void HttpConnection::hand_over(HttpRequest request, ReplyFraming framing) {
   disarm(read_deadline_);
   set_write(WritePhase::kReplyPending);
   framing_ = framing;
-  // Holding only the connection keeps the operation within std::function's own storage: no
-  // allocation per request. The framing waits in the connection, untouched until the reply.
+  // Holding only the connection keeps each operation within std::function's own storage: no
+  // allocation per request.
   request.respond = [self = shared_from_this()](HttpReply reply) {
-    asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
-      self->write_reply(self->framing_, std::move(reply));
-    });
+    self->take_from_main(std::move(reply));
   };
+  request.send_when_done = SendWhenDone([self = shared_from_this()] { self->send_from_main(); });
   context_.queue.push(std::move(request));
+}
+
+// On the main thread, which owns the write side, possibly under the store lock: the reply is
+// made ready, not sent.
+void HttpConnection::take_from_main(HttpReply reply) {
+  reply_ = outgoing_reply(framing_.version, framing_.head,
+                          framing_.keep_alive && !close_after_reply_, std::move(reply));
+  reply_taken_ = true;
+}
+
+// On the main thread once the request is done with: sends what the socket takes at once and
+// hands the write side, with any unsent rest, back to the I/O side. A request dropped unanswered
+// (the queue closed as the server stops) leaves the connection as it is, to be destroyed.
+void HttpConnection::send_from_main() {
+  if (!reply_taken_) return;
+  reply_taken_ = false;
+  reply_error_ = send_without_waiting(fd_, reply_);
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->on_handed_back(); });
+}
+
+void HttpConnection::on_handed_back() {
+  // A close asked for while the main thread owned the write side happens now.
+  if (write_ == WritePhase::kAbandoned) return close_socket();
+  set_write(WritePhase::kWriting);
+  if (reply_error_ != 0) return end_reply(true);
+  if (reply_.sent == total_bytes(reply_)) return end_reply(false);
+  const Clock::time_point now = Clock::now();
+  reply_rate_.begin(now);
+  reply_rate_.moved(now, reply_.sent);
+  hold_reply();
+  if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, reply_.sent, now);
+  write_rest();
 }
 
 void HttpConnection::refuse(std::string_view message) {
@@ -447,34 +486,19 @@ void HttpConnection::refuse(std::string_view message) {
   head_parser_.reset();
   close_after_reply_ = true;
   set_read(ReadPhase::kIdle);
-  write_reply(ReplyFraming{11, false, false},
-              HttpReply{kStatusBadRequest, error_body(message, current_timestamp())});
-}
-
-void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
   set_write(WritePhase::kWriting);
-  reply_text_ = std::move(reply.body);
-  reply_shared_ = std::move(reply.shared_body);
-  const std::string& bytes = reply_shared_ ? *reply_shared_ : reply_text_;
-  response_.emplace();
-  response_->version(framing.version);
-  response_->result(reply.status);
-  response_->set(http::field::content_type, kJsonContentType);
-  response_->keep_alive(framing.keep_alive && !close_after_reply_);
-  response_->body() = ReplyBody::value_type(bytes.data(), bytes.size());
-  response_->prepare_payload();
-  reply_closes_ = response_->need_eof();
-  head_only_reply_ = framing.head;
-  serializer_.emplace(*response_);
-  serializer_->split(head_only_reply_);
+  reply_ = outgoing_reply(11, false, false,
+                          HttpReply{kStatusBadRequest, error_body(message, current_timestamp())});
   reply_rate_.begin(Clock::now());
-  hold_reply(bytes);
-  write_some();
+  write_rest();
 }
 
-void HttpConnection::hold_reply(const std::string& bytes) {
+// Only replies with a rest as large as this are held: smaller ones nearly always leave at the
+// next send, and counting them would cost a lock for nothing.
+void HttpConnection::hold_reply() {
   ++reply_number_;
-  if (bytes.size() < kBudgetedReplyBytes) return;
+  const std::size_t bytes = body_of(reply_).size();
+  if (bytes < kBudgetedReplyBytes) return;
   auto drop = [weak = weak_from_this(), number = reply_number_] {
     auto self = weak.lock();
     if (!self) return;
@@ -486,41 +510,45 @@ void HttpConnection::hold_reply(const std::string& bytes) {
       }
     });
   };
-  reply_ticket_ =
-      context_.reply_budget.hold(reply_shared_, bytes.size(), std::move(drop), Clock::now());
+  reply_ticket_ = context_.reply_budget.hold(reply_.shared, bytes, std::move(drop), Clock::now());
 }
 
 void HttpConnection::release_reply() {
   if (reply_ticket_ != 0) context_.reply_budget.release(reply_ticket_);
   reply_ticket_ = 0;
-  std::string().swap(reply_text_);
-  reply_shared_.reset();
+  std::string().swap(reply_.text);
+  reply_.shared.reset();
 }
 
-void HttpConnection::write_some() {
+void HttpConnection::write_rest() {
   arm_at(write_deadline_, reply_rate_.deadline());
-  http::async_write_some(socket_, *serializer_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                           self->on_write(ec, bytes);
-                         });
+  const UnsentParts parts = unsent_parts(reply_);
+  const std::array<asio::const_buffer, 2> buffers = {
+      asio::buffer(parts.head.data(), parts.head.size()),
+      asio::buffer(parts.body.data(), parts.body.size())};
+  socket_.async_write_some(buffers,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                             self->on_write(ec, bytes);
+                           });
 }
 
 void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
   const Clock::time_point now = Clock::now();
   reply_rate_.moved(now, bytes);
   if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, bytes, now);
-  const bool written =
-      !ec && (head_only_reply_ ? serializer_->is_header_done() : serializer_->is_done());
-  if (!ec && !written) return write_some();
+  reply_.sent += bytes;
+  if (!ec && reply_.sent < total_bytes(reply_)) return write_rest();
   disarm(write_deadline_);
-  serializer_.reset();
-  response_.reset();
+  if (closed()) return release_reply();
+  end_reply(static_cast<bool>(ec));
+}
+
+void HttpConnection::end_reply(bool failed) {
   release_reply();
-  if (closed()) return;
   set_write(WritePhase::kNone);
   // A reply that cannot be written is dropped: the client has gone away.
-  if (ec) return close();
-  if (reply_closes_ || close_after_reply_) return linger_close();
+  if (failed) return close();
+  if (reply_.closes || close_after_reply_) return linger_close();
   if (read_ == ReadPhase::kDiscarding) {
     body_rate_.resume(Clock::now());
     return arm_at(read_deadline_, body_rate_.deadline());
@@ -601,18 +629,26 @@ void HttpConnection::linger_read() {
 }
 
 void HttpConnection::close() {
+  if (closed()) return;
   // The waits end now rather than at their old expiry: each holds the connection alive.
   for (Deadline* deadline : {&read_deadline_, &write_deadline_}) {
     disarm(*deadline);
     deadline->waiting = false;
     deadline->timer.cancel();
   }
+  set_read(ReadPhase::kIdle);
+  end_body();
+  if (write_ == WritePhase::kReplyPending) {
+    // The main thread may be sending on the socket: it is closed once handed back.
+    return set_write(WritePhase::kAbandoned);
+  }
+  close_socket();
+}
+
+void HttpConnection::close_socket() {
   beast::error_code ignored;
   socket_.close(ignored);
-  if (closed()) return;
-  set_read(ReadPhase::kIdle);
   set_write(WritePhase::kClosed);
-  end_body();
   release_reply();
   context_.registry.remove(slot_);
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/http_server.hpp"
 #include "support/http_test_client.hpp"
@@ -201,6 +202,31 @@ TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   // bytes unread: its close then resets the connection, which the client sees without reading.
   ASSERT_TRUE(connection.send("GET").has_value());
   EXPECT_TRUE(connection.reset_by_server(kCloseWait));
+}
+
+// The main thread owns a queued request's write side: a client gone meanwhile must not free its
+// descriptor for a newer connection, which would then get the gone client's reply.
+TEST_F(ServedConnectionsRealTime, AClientGoneWhileItsReplyIsPendingLeavesItsReplyToNoOne) {
+  start(long_deadlines());
+  hold_loop();
+  auto gone = connect();
+  // Queued at its head; its body is awaited, to be dropped, so the reset is seen at once.
+  ASSERT_TRUE(gone.send(format_request("GET", "/healthz", {}, {"Content-Length: 5"})).has_value());
+  std::this_thread::sleep_for(kShort);
+  gone.abort();
+  std::this_thread::sleep_for(kShort);
+  std::vector<HttpTestConnection> later;
+  for (int i = 0; i < 4; ++i) {
+    later.push_back(connect());
+    ASSERT_TRUE(later.back().send(format_request("POST", "/sessions", "ab")).has_value());
+  }
+  release_loop();
+  for (HttpTestConnection& connection : later) {
+    const auto reply = connection.read_response();
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->body, "2");
+    EXPECT_FALSE(connection.bytes_arrive(kShort));
+  }
 }
 
 TEST_F(ServedConnectionsRealTime, SlowButFlowingBodyIsReadWhole) {
