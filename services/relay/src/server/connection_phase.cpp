@@ -11,7 +11,7 @@ bool is_legal_phase_pair(ReadPhase read, WritePhase write) {
     case ReadPhase::kBody:
       return write == WritePhase::kNone || write == WritePhase::kWriting;
     case ReadPhase::kDiscarding:
-      return write != WritePhase::kClosed && write != WritePhase::kAbandoned;
+      return write != WritePhase::kClosed;
     case ReadPhase::kIdle:
       return true;
   }
@@ -36,18 +36,15 @@ bool is_legal_read_step(ReadPhase from, ReadPhase to) {
 }
 
 bool is_legal_write_step(WritePhase from, WritePhase to) {
-  // The main thread may be writing on the socket: closing it now could let the reply reach a
-  // descriptor reused by another connection.
-  if (to == WritePhase::kClosed) return from != WritePhase::kReplyPending;
+  if (to == WritePhase::kClosed) return true;
   switch (from) {
     case WritePhase::kNone:
       return to == WritePhase::kReplyPending || to == WritePhase::kWriting ||
              to == WritePhase::kLingering;
     case WritePhase::kReplyPending:
-      return to == WritePhase::kWriting || to == WritePhase::kAbandoned;
+      return to == WritePhase::kWriting;
     case WritePhase::kWriting:
       return to == WritePhase::kNone;
-    case WritePhase::kAbandoned:
     case WritePhase::kLingering:
     case WritePhase::kClosed:
       return false;

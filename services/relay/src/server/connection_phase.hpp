@@ -16,26 +16,21 @@ enum class ReadPhase : std::uint8_t {
 
 // The write side.
 enum class WritePhase : std::uint8_t {
-  kNone,  // no reply is owed
-  // The request is queued or in the hands of the main thread, which owns the write side: it
-  // may be sending the reply on the socket, so the I/O side neither writes nor closes it.
-  kReplyPending,
-  // The I/O side would have closed while the main thread owned the write side: the socket is
-  // closed once the main thread hands the write side back.
-  kAbandoned,
-  kWriting,    // the I/O side writes a reply's unsent rest (or a refusal, or a 100 Continue)
-  kLingering,  // the reply is written and the send side shut; what arrives is dropped
-  kClosed,     // the socket is closed; late handlers only unwind
+  kNone,          // no reply is owed
+  kReplyPending,  // the request is queued or in the hands of the main thread
+  kWriting,       // a reply (or an interim 100 Continue) is being written
+  kLingering,     // the reply is written and the send side shut; what arrives is dropped
+  kClosed,        // the socket is closed; late handlers only unwind
 };
 
 // Legal pairs (read side, write side):
 //
-//                     kNone  kReplyPending  kAbandoned  kWriting  kLingering  kClosed
+//                     kNone  kReplyPending  kWriting  kLingering  kClosed
 //   kHead               x
-//   kBody               x                                   x(1)
+//   kBody               x                      x(1)
 //   kWaitingForBudget   x
-//   kDiscarding         x          x                        x          x
-//   kIdle               x          x              x         x          x          x
+//   kDiscarding         x          x           x          x
+//   kIdle               x          x           x          x          x
 //
 // (1) only the interim 100 Continue, before the body is read.
 // Discarding goes on while the reply is pending, while it is written and after it: a body's
@@ -52,10 +47,8 @@ bool is_legal_read_step(ReadPhase from, ReadPhase to);
 
 // Legal steps of the write side:
 //   kNone -> kReplyPending (handed over) | kWriting (a refusal or the interim reply)
-//   kReplyPending -> kWriting (the main thread hands the write side back, with any unsent rest)
-//   kReplyPending -> kAbandoned (a close while the main thread owns the write side)
-//   kWriting -> kNone (written);  kNone -> kLingering
-//   any phase but kReplyPending -> kClosed
+//   kReplyPending -> kWriting;  kWriting -> kNone (written) ;  kNone -> kLingering
+//   kLingering -> kClosed;  any phase -> kClosed
 bool is_legal_write_step(WritePhase from, WritePhase to);
 
 }  // namespace relay

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -78,7 +77,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   HttpConnection(tcp::socket&& socket, ConnectionContext context)
       : socket_(std::move(socket)),
-        fd_(socket_.native_handle()),
         context_(context),
         read_deadline_(socket_.get_executor()),
         write_deadline_(socket_.get_executor()),
@@ -104,6 +102,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void check_head();
   void read_more_head();
   void parse_head();
+  void parse_buffered_head();
   void on_head(beast::error_code ec);
   void start_body(bool expects_continue);
   void read_body();
@@ -116,13 +115,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void discard_body();
   void on_discard(beast::error_code ec, std::size_t bytes);
   void hand_over(HttpRequest request, ReplyFraming framing);
-  void take_from_main(HttpReply reply);
-  void send_from_main();
-  void on_handed_back();
+  void write_reply(HttpReply reply);
   void refuse(std::string_view message);
   void write_rest();
   void on_write(beast::error_code ec, std::size_t bytes);
-  void end_reply(bool failed);
   void hold_reply();
   void release_reply();
   void arm(Deadline& deadline, std::chrono::milliseconds after);
@@ -132,16 +128,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void set_standby(ConnectionStandby standby);
   void set_read(ReadPhase phase);
   void set_write(WritePhase phase);
-  bool closed() const { return write_ == WritePhase::kClosed || write_ == WritePhase::kAbandoned; }
+  bool closed() const { return write_ == WritePhase::kClosed; }
   void on_evict();
   void linger_close();
   void linger_read();
   void close();
-  void close_socket();
 
   tcp::socket socket_;
-  // The socket's descriptor, for the main thread's send: the main thread never touches socket_.
-  const int fd_;
   ConnectionContext context_;
   std::shared_ptr<ConnectionSlot> slot_;
   ConnectionStandby standby_ = ConnectionStandby::kAwaitingFirstHead;
@@ -156,19 +149,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::request_parser<ArrivedBody>> body_parser_;
   std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
-  // The reply being written, kept until its last byte is taken. Written by the main thread
-  // while it owns the write side (WritePhase::kReplyPending), by the I/O side otherwise.
+  // The reply being written, kept until its last byte is taken.
   OutgoingReply reply_;
-  bool reply_taken_ = false;        // by the main thread, not yet sent
-  int reply_error_ = 0;             // of the main thread's send; 0 unless it failed
   std::uint64_t reply_ticket_ = 0;  // in the reply budget; 0 when not held there
   std::uint64_t reply_number_ = 0;  // counts replies, so a late drop finds its own
-  // Of the request handed over: set before it is queued, read by the main thread.
-  ReplyFraming framing_;
-  // The request stream's framing is lost. Atomic because the main thread reads it for the
-  // reply's head while the I/O side may still find a discarded body's framing broken; a reply
-  // that says it keeps the connection and then closes it is what a later failure gives anyway.
-  std::atomic<bool> close_after_reply_ = false;
+  ReplyFraming framing_;            // of the request handed over; read when its reply comes back
+  bool close_after_reply_ = false;  // the request stream's framing is lost
   // See connection_phase.hpp for the legal pairs and steps, checked in debug builds.
   ReadPhase read_ = ReadPhase::kHead;
   WritePhase write_ = WritePhase::kNone;
@@ -210,7 +196,7 @@ void HttpConnection::check_head() {
     case BufferedHead::kIncomplete:
       return read_more_head();
     case BufferedHead::kReady:
-      return parse_head();
+      return parse_buffered_head();
   }
 }
 
@@ -243,6 +229,21 @@ void HttpConnection::parse_head() {
   http::async_read_header(
       socket_, buffer_, *head_parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+}
+
+// The whole head is in the buffer: parsed here, without a round through the library's read,
+// which would post its completion. What the parser still lacks, the library reads.
+void HttpConnection::parse_buffered_head() {
+  head_parser_.emplace();
+  head_parser_->body_limit(boost::none);
+  beast::error_code ec;
+  buffer_.consume(head_parser_->put(buffer_.data(), ec));
+  if (ec == http::error::need_more) {
+    return http::async_read_header(
+        socket_, buffer_, *head_parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+  }
+  on_head(ec);
 }
 
 void HttpConnection::on_head(beast::error_code ec) {
@@ -420,9 +421,9 @@ void HttpConnection::discard_body() {
 }
 
 void HttpConnection::on_discard(beast::error_code ec, std::size_t bytes) {
-  if (closed()) return;
   body_rate_.moved(Clock::now(), bytes);
   if (!ec && !discard_parser_->is_done()) return discard_body();
+  if (closed()) return;
   set_read(ReadPhase::kIdle);
   if (write_ == WritePhase::kLingering || (ec && !is_unreadable_body(ec))) return close();
   if (ec) {
@@ -440,44 +441,23 @@ void HttpConnection::hand_over(HttpRequest request, ReplyFraming framing) {
   disarm(read_deadline_);
   set_write(WritePhase::kReplyPending);
   framing_ = framing;
-  // Holding only the connection keeps each operation within std::function's own storage: no
-  // allocation per request.
+  // Holding only the connection keeps the operation within std::function's own storage: no
+  // allocation per request. The framing waits in the connection, untouched until the reply.
   request.respond = [self = shared_from_this()](HttpReply reply) {
-    self->take_from_main(std::move(reply));
+    asio::post(self->socket_.get_executor(),
+               [self, reply = std::move(reply)]() mutable { self->write_reply(std::move(reply)); });
   };
-  request.send_when_done = SendWhenDone([self = shared_from_this()] { self->send_from_main(); });
   context_.queue.push(std::move(request));
 }
 
-// On the main thread, which owns the write side, possibly under the store lock: the reply is
-// made ready, not sent.
-void HttpConnection::take_from_main(HttpReply reply) {
+void HttpConnection::write_reply(HttpReply reply) {
+  // Closed while the request waited (its client went away): the reply is dropped.
+  if (closed()) return;
+  set_write(WritePhase::kWriting);
   reply_ = outgoing_reply(framing_.version, framing_.head,
                           framing_.keep_alive && !close_after_reply_, std::move(reply));
-  reply_taken_ = true;
-}
-
-// On the main thread once the request is done with: sends what the socket takes at once and
-// hands the write side, with any unsent rest, back to the I/O side. A request dropped unanswered
-// (the queue closed as the server stops) leaves the connection as it is, to be destroyed.
-void HttpConnection::send_from_main() {
-  if (!reply_taken_) return;
-  reply_taken_ = false;
-  reply_error_ = send_without_waiting(fd_, reply_);
-  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->on_handed_back(); });
-}
-
-void HttpConnection::on_handed_back() {
-  // A close asked for while the main thread owned the write side happens now.
-  if (write_ == WritePhase::kAbandoned) return close_socket();
-  set_write(WritePhase::kWriting);
-  if (reply_error_ != 0) return end_reply(true);
-  if (reply_.sent == total_bytes(reply_)) return end_reply(false);
-  const Clock::time_point now = Clock::now();
-  reply_rate_.begin(now);
-  reply_rate_.moved(now, reply_.sent);
+  reply_rate_.begin(Clock::now());
   hold_reply();
-  if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, reply_.sent, now);
   write_rest();
 }
 
@@ -493,8 +473,6 @@ void HttpConnection::refuse(std::string_view message) {
   write_rest();
 }
 
-// Only replies with a rest as large as this are held: smaller ones nearly always leave at the
-// next send, and counting them would cost a lock for nothing.
 void HttpConnection::hold_reply() {
   ++reply_number_;
   const std::size_t bytes = body_of(reply_).size();
@@ -539,15 +517,11 @@ void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
   reply_.sent += bytes;
   if (!ec && reply_.sent < total_bytes(reply_)) return write_rest();
   disarm(write_deadline_);
-  if (closed()) return release_reply();
-  end_reply(static_cast<bool>(ec));
-}
-
-void HttpConnection::end_reply(bool failed) {
   release_reply();
+  if (closed()) return;
   set_write(WritePhase::kNone);
   // A reply that cannot be written is dropped: the client has gone away.
-  if (failed) return close();
+  if (ec) return close();
   if (reply_.closes || close_after_reply_) return linger_close();
   if (read_ == ReadPhase::kDiscarding) {
     body_rate_.resume(Clock::now());
@@ -629,26 +603,18 @@ void HttpConnection::linger_read() {
 }
 
 void HttpConnection::close() {
-  if (closed()) return;
   // The waits end now rather than at their old expiry: each holds the connection alive.
   for (Deadline* deadline : {&read_deadline_, &write_deadline_}) {
     disarm(*deadline);
     deadline->waiting = false;
     deadline->timer.cancel();
   }
-  set_read(ReadPhase::kIdle);
-  end_body();
-  if (write_ == WritePhase::kReplyPending) {
-    // The main thread may be sending on the socket: it is closed once handed back.
-    return set_write(WritePhase::kAbandoned);
-  }
-  close_socket();
-}
-
-void HttpConnection::close_socket() {
   beast::error_code ignored;
   socket_.close(ignored);
+  if (closed()) return;
+  set_read(ReadPhase::kIdle);
   set_write(WritePhase::kClosed);
+  end_body();
   release_reply();
   context_.registry.remove(slot_);
 }

@@ -44,10 +44,6 @@ struct ConnectionContext {
 // A body's bytes (of any size) go straight to the body, but a chunk-size line or a trailer
 // section held whole beyond the read buffer's cap of some 72 KiB makes the body unreadable.
 // Empty lines before a head are dropped; they count toward that head's deadline.
-// The main thread sends each reply itself, once the request is done with, without waiting on the
-// socket; the I/O side writes only the rest the socket did not take then. While the main thread
-// owns the write side the I/O side neither writes nor closes the socket (a close waits for the
-// hand-back), so no reply can reach a descriptor closed and reused meanwhile.
 // It reads the next request only after the reply has been written and the body consumed. A
 // malformed head is answered on the I/O side with 400 and its message, then the connection
 // closes. Every close that follows a reply lingers: the send side is shut and what the client

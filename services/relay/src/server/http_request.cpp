@@ -5,18 +5,6 @@
 
 namespace relay {
 
-SendWhenDone& SendWhenDone::operator=(SendWhenDone&& other) noexcept {
-  if (this != &other) {
-    if (send_) send_();
-    send_ = std::exchange(other.send_, nullptr);
-  }
-  return *this;
-}
-
-SendWhenDone::~SendWhenDone() {
-  if (send_) send_();
-}
-
 void send_reply(HttpRequest& request, HttpReply reply) {
   RespondOperation respond = std::move(request.respond);
   request.respond = nullptr;

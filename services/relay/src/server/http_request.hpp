@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "server/body_lease.hpp"
 
@@ -23,24 +22,9 @@ struct HttpReply {
   std::shared_ptr<const std::string> shared_body = nullptr;
 };
 
-// Takes the reply for writing. It never blocks on the client: a reply that cannot be written
-// (the client has gone away) is dropped, silently.
+// Hands the reply back to the connection for writing. It never blocks on the client: a reply
+// that cannot be written (the client has gone away) is dropped on the I/O side, silently.
 using RespondOperation = std::function<void(HttpReply)>;
-
-// Sends the reply the respond operation took, once the request is destroyed: after its handler
-// has returned, so after any store lock the handler took, as no socket is written under it.
-// Moving it moves the duty; the moved-from one sends nothing.
-class SendWhenDone {
- public:
-  SendWhenDone() = default;
-  explicit SendWhenDone(std::function<void()> send) : send_(std::move(send)) {}
-  SendWhenDone(SendWhenDone&& other) noexcept : send_(std::exchange(other.send_, nullptr)) {}
-  SendWhenDone& operator=(SendWhenDone&& other) noexcept;
-  ~SendWhenDone();
-
- private:
-  std::function<void()> send_;
-};
 
 struct HttpRequest {
   std::string method;  // as sent, letter case included ("GET", "HEAD", "get")
@@ -54,8 +38,6 @@ struct HttpRequest {
   // The body's share of the server's body budget, given back when the request is destroyed.
   BodyLease body_lease;
   RespondOperation respond;
-  // Declared last, so it runs first, before the request's body and lease are freed.
-  SendWhenDone send_when_done;
 };
 
 // Whether the route of `method` and `target` (exactly as sent) reads a request body. The server

@@ -2,11 +2,7 @@
 // much of both has left.
 #include "server/outgoing_reply.hpp"
 
-#include <sys/socket.h>
-#include <sys/uio.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <utility>
@@ -85,22 +81,6 @@ UnsentParts unsent_parts(const OutgoingReply& reply) {
   const std::string_view body = reply.head_only ? std::string_view() : body_of(reply);
   if (reply.sent < head.size()) return {head.substr(reply.sent), body};
   return {{}, body.substr(reply.sent - head.size())};
-}
-
-int send_without_waiting(int fd, OutgoingReply& reply) {
-  while (reply.sent < total_bytes(reply)) {
-    const UnsentParts parts = unsent_parts(reply);
-    iovec vectors[2] = {{const_cast<char*>(parts.head.data()), parts.head.size()},
-                        {const_cast<char*>(parts.body.data()), parts.body.size()}};
-    msghdr message{};
-    message.msg_iov = parts.head.empty() ? vectors + 1 : vectors;
-    message.msg_iovlen = parts.head.empty() ? 1 : 2;
-    const ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : errno;
-    reply.sent += static_cast<std::size_t>(sent);
-  }
-  return 0;
 }
 
 }  // namespace relay

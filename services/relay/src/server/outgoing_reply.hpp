@@ -54,8 +54,4 @@ struct UnsentParts {
 };
 [[nodiscard]] UnsentParts unsent_parts(const OutgoingReply& reply);
 
-// Sends on `fd` what the socket takes now, never waiting, and counts it in `reply.sent`.
-// Returns 0, or the error number of a send that failed (the client has gone away).
-[[nodiscard]] int send_without_waiting(int fd, OutgoingReply& reply);
-
 }  // namespace relay

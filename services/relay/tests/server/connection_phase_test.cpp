@@ -10,18 +10,17 @@ using W = WritePhase;
 
 TEST(ConnectionPhase, OnlyTheDocumentedPairsAreLegal) {
   const R reads[] = {R::kHead, R::kBody, R::kWaitingForBudget, R::kDiscarding, R::kIdle};
-  const W writes[] = {W::kNone,    W::kReplyPending, W::kAbandoned,
-                      W::kWriting, W::kLingering,    W::kClosed};
+  const W writes[] = {W::kNone, W::kReplyPending, W::kWriting, W::kLingering, W::kClosed};
   // Rows as in the header's table.
-  const bool legal[5][6] = {
-      {true, false, false, false, false, false},  // head
-      {true, false, false, true, false, false},   // body (writing: the interim reply)
-      {true, false, false, false, false, false},  // waiting for the budget
-      {true, true, false, true, true, false},     // discarding
-      {true, true, true, true, true, true},       // idle
+  const bool legal[5][5] = {
+      {true, false, false, false, false},  // head
+      {true, false, true, false, false},   // body (writing: the interim reply)
+      {true, false, false, false, false},  // waiting for the budget
+      {true, true, true, true, false},     // discarding
+      {true, true, true, true, true},      // idle
   };
   for (int r = 0; r < 5; ++r) {
-    for (int w = 0; w < 6; ++w) {
+    for (int w = 0; w < 5; ++w) {
       SCOPED_TRACE(testing::Message() << "read " << r << ", write " << w);
       EXPECT_EQ(is_legal_phase_pair(reads[r], writes[w]), legal[r][w]);
     }
@@ -53,14 +52,7 @@ TEST(ConnectionPhase, StepsFollowARequestThroughItsLife) {
       {"written, then linger", false, int(W::kNone), int(W::kLingering), true},
       {"no linger in the middle of a write", false, int(W::kWriting), int(W::kLingering), false},
       {"a closed connection stays closed", false, int(W::kClosed), int(W::kNone), false},
-      {"a socket the main thread may write on is never closed", false, int(W::kReplyPending),
-       int(W::kClosed), false},
-      {"a close then waits for the write side to come back", false, int(W::kReplyPending),
-       int(W::kAbandoned), true},
-      {"an abandoned connection closes once it is back", false, int(W::kAbandoned), int(W::kClosed),
-       true},
-      {"an abandoned reply is never written", false, int(W::kAbandoned), int(W::kWriting), false},
-      {"anything else may close", false, int(W::kWriting), int(W::kClosed), true},
+      {"anything may close", false, int(W::kReplyPending), int(W::kClosed), true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -1,12 +1,9 @@
-// The hand-written reply head against the server library's serializer, and sending a reply's
-// parts in order whatever the socket takes at a time.
+// The hand-written reply head against the server library's serializer, and what of a reply is
+// left to send.
 #include "server/outgoing_reply.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -73,58 +70,36 @@ TEST(ReplyHead, TheLargestLengthFits) {
   EXPECT_NE(head.find("Content-Length: 18446744073709551615\r\n\r\n"), std::string::npos);
 }
 
-// A socket pair whose receiving end takes what it is given, a little at a time.
-class SentParts : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
-  void TearDown() override {
-    for (const int fd : fds_) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
-
-  std::string receive_all() {
-    std::string got;
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = ::recv(fds_[1], chunk, sizeof chunk, MSG_DONTWAIT);
-      if (n <= 0) return got;
-      got.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  int fds_[2] = {-1, -1};
-};
-
-TEST_F(SentParts, HeadThenBodyInOrderAcrossPartialSends) {
-  const std::string body(3 << 20, 'x');
-  OutgoingReply reply = outgoing_reply(11, false, true, HttpReply{200, body});
+TEST(UnsentParts, FollowWhatHasLeftAcrossHeadAndBody) {
+  OutgoingReply reply = outgoing_reply(11, false, true, HttpReply{200, "[1, 2]"});
   const std::string head = text_of(reply.head);
-  std::string got;
-  // A bounded number of rounds: each one takes what the pair's buffer held.
-  for (int round = 0; round < 10'000 && reply.sent < total_bytes(reply); ++round) {
-    ASSERT_EQ(send_without_waiting(fds_[0], reply), 0);
-    got += receive_all();
+  struct Case {
+    std::size_t sent;
+    std::string head_left;
+    std::string body_left;
+  };
+  const Case cases[] = {
+      {0, head, "[1, 2]"},         {head.size() - 1, "\n", "[1, 2]"}, {head.size(), "", "[1, 2]"},
+      {head.size() + 4, "", "2]"}, {head.size() + 6, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    reply.sent = c.sent;
+    const UnsentParts parts = unsent_parts(reply);
+    EXPECT_EQ(parts.head, c.head_left);
+    EXPECT_EQ(parts.body, c.body_left);
   }
-  got += receive_all();
-  EXPECT_EQ(reply.sent, head.size() + body.size());
-  EXPECT_EQ(got, head + body);
+  EXPECT_EQ(total_bytes(reply), head.size() + 6);
 }
 
-TEST_F(SentParts, AReplyToHeadSendsItsHeadOnly) {
+TEST(UnsentParts, AReplyToHeadHasItsHeadOnlyWithTheBodysLength) {
   auto shared = std::make_shared<const std::string>("[1, 2]");
-  OutgoingReply reply = outgoing_reply(10, true, true, HttpReply{200, {}, shared});
-  ASSERT_EQ(send_without_waiting(fds_[0], reply), 0);
-  const std::string got = receive_all();
-  EXPECT_EQ(got, text_of(reply.head));
-  EXPECT_NE(got.find("Content-Length: 6\r\n"), std::string::npos);
-}
-
-TEST_F(SentParts, AClientThatHasGoneIsAnErrorNotASignal) {
-  ::close(fds_[1]);
-  fds_[1] = -1;
-  OutgoingReply reply = outgoing_reply(11, false, true, HttpReply{200, "{}"});
-  EXPECT_EQ(send_without_waiting(fds_[0], reply), EPIPE);
+  const OutgoingReply reply = outgoing_reply(10, true, true, HttpReply{200, {}, shared});
+  const UnsentParts parts = unsent_parts(reply);
+  EXPECT_EQ(parts.head, text_of(reply.head));
+  EXPECT_EQ(parts.body, "");
+  EXPECT_EQ(total_bytes(reply), reply.head.size);
+  EXPECT_NE(text_of(reply.head).find("Content-Length: 6\r\n"), std::string::npos);
 }
 
 }  // namespace
