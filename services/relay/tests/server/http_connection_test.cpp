@@ -204,8 +204,8 @@ TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   EXPECT_TRUE(connection.reset_by_server(kCloseWait));
 }
 
-// The main thread owns a queued request's write side: a client gone meanwhile must not free its
-// descriptor for a newer connection, which would then get the gone client's reply.
+// A client gone while its request waits: its reply is dropped when it comes, and reaches none of
+// the connections opened since, one of which may well have been given the same descriptor.
 TEST_F(ServedConnectionsRealTime, AClientGoneWhileItsReplyIsPendingLeavesItsReplyToNoOne) {
   start(long_deadlines());
   hold_loop();
