@@ -2,6 +2,7 @@
 #include "server/http_connection.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <chrono>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include "server/connection_phase.hpp"
 #include "server/discarded_body.hpp"
 #include "server/error_reply.hpp"
+#include "server/outgoing_reply.hpp"
 #include "server/request_framing.hpp"
 #include "server/request_head_check.hpp"
 #include "server/transfer_rate.hpp"
@@ -37,7 +39,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using Clock = asio::steady_timer::clock_type;
 
-constexpr const char* kJsonContentType = "application/json; charset=utf-8";
 constexpr std::size_t kLingerReadBytes = 16 * 1024;
 // What one read takes while a head's first byte other than an empty line is awaited.
 constexpr std::size_t kHeadStartReadBytes = 16 * 1024;
@@ -52,9 +53,6 @@ constexpr std::size_t kBodyReadBytes = 64 * 1024;
 // Replies this large are held in the reply budget; smaller ones nearly always leave in one
 // send, and counting them would cost every request a lock for nothing.
 constexpr std::size_t kBudgetedReplyBytes = 64 * 1024;
-
-// The reply's body, sent from where it lies: the reply's own text or a shared buffer.
-using ReplyBody = http::span_body<const char>;
 
 // A deadline that moves without touching the timer: `due` is the deadline (max when lifted),
 // and at most one wait runs, waking no later than `due`. A wait that wakes early waits again
@@ -104,6 +102,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void check_head();
   void read_more_head();
   void parse_head();
+  void parse_buffered_head();
   void on_head(beast::error_code ec);
   void start_body(bool expects_continue);
   void read_body();
@@ -116,11 +115,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void discard_body();
   void on_discard(beast::error_code ec, std::size_t bytes);
   void hand_over(HttpRequest request, ReplyFraming framing);
+  void write_reply(HttpReply reply);
   void refuse(std::string_view message);
-  void write_reply(ReplyFraming framing, HttpReply reply);
-  void write_some();
+  void write_rest();
   void on_write(beast::error_code ec, std::size_t bytes);
-  void hold_reply(const std::string& bytes);
+  void hold_reply();
   void release_reply();
   void arm(Deadline& deadline, std::chrono::milliseconds after);
   void arm_at(Deadline& deadline, Clock::time_point due);
@@ -150,16 +149,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::optional<http::request_parser<ArrivedBody>> body_parser_;
   std::optional<BodyInBudget> body_in_budget_;  // while a body is read
   std::optional<http::request_parser<DiscardedBody>> discard_parser_;
-  std::optional<http::response<ReplyBody>> response_;
-  std::optional<http::response_serializer<ReplyBody>> serializer_;
-  // What the reply being written sends; one of them, kept until its last byte is taken.
-  std::string reply_text_;
-  std::shared_ptr<const std::string> reply_shared_;
+  // The reply being written, kept until its last byte is taken.
+  OutgoingReply reply_;
   std::uint64_t reply_ticket_ = 0;  // in the reply budget; 0 when not held there
   std::uint64_t reply_number_ = 0;  // counts replies, so a late drop finds its own
   ReplyFraming framing_;            // of the request handed over; read when its reply comes back
-  bool head_only_reply_ = false;
-  bool reply_closes_ = false;       // the reply being written ends the connection
   bool close_after_reply_ = false;  // the request stream's framing is lost
   // See connection_phase.hpp for the legal pairs and steps, checked in debug builds.
   ReadPhase read_ = ReadPhase::kHead;
@@ -202,7 +196,7 @@ void HttpConnection::check_head() {
     case BufferedHead::kIncomplete:
       return read_more_head();
     case BufferedHead::kReady:
-      return parse_head();
+      return parse_buffered_head();
   }
 }
 
@@ -235,6 +229,21 @@ void HttpConnection::parse_head() {
   http::async_read_header(
       socket_, buffer_, *head_parser_,
       [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+}
+
+// The whole head is in the buffer: parsed here, without a round through the library's read,
+// which would post its completion. What the parser still lacks, the library reads.
+void HttpConnection::parse_buffered_head() {
+  head_parser_.emplace();
+  head_parser_->body_limit(boost::none);
+  beast::error_code ec;
+  buffer_.consume(head_parser_->put(buffer_.data(), ec));
+  if (ec == http::error::need_more) {
+    return http::async_read_header(
+        socket_, buffer_, *head_parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_head(ec); });
+  }
+  on_head(ec);
 }
 
 void HttpConnection::on_head(beast::error_code ec) {
@@ -435,11 +444,21 @@ void HttpConnection::hand_over(HttpRequest request, ReplyFraming framing) {
   // Holding only the connection keeps the operation within std::function's own storage: no
   // allocation per request. The framing waits in the connection, untouched until the reply.
   request.respond = [self = shared_from_this()](HttpReply reply) {
-    asio::post(self->socket_.get_executor(), [self, reply = std::move(reply)]() mutable {
-      self->write_reply(self->framing_, std::move(reply));
-    });
+    asio::post(self->socket_.get_executor(),
+               [self, reply = std::move(reply)]() mutable { self->write_reply(std::move(reply)); });
   };
   context_.queue.push(std::move(request));
+}
+
+void HttpConnection::write_reply(HttpReply reply) {
+  // Closed while the request waited (its client went away): the reply is dropped.
+  if (closed()) return;
+  set_write(WritePhase::kWriting);
+  reply_ = outgoing_reply(framing_.version, framing_.head,
+                          framing_.keep_alive && !close_after_reply_, std::move(reply));
+  reply_rate_.begin(Clock::now());
+  hold_reply();
+  write_rest();
 }
 
 void HttpConnection::refuse(std::string_view message) {
@@ -447,34 +466,17 @@ void HttpConnection::refuse(std::string_view message) {
   head_parser_.reset();
   close_after_reply_ = true;
   set_read(ReadPhase::kIdle);
-  write_reply(ReplyFraming{11, false, false},
-              HttpReply{kStatusBadRequest, error_body(message, current_timestamp())});
-}
-
-void HttpConnection::write_reply(ReplyFraming framing, HttpReply reply) {
   set_write(WritePhase::kWriting);
-  reply_text_ = std::move(reply.body);
-  reply_shared_ = std::move(reply.shared_body);
-  const std::string& bytes = reply_shared_ ? *reply_shared_ : reply_text_;
-  response_.emplace();
-  response_->version(framing.version);
-  response_->result(reply.status);
-  response_->set(http::field::content_type, kJsonContentType);
-  response_->keep_alive(framing.keep_alive && !close_after_reply_);
-  response_->body() = ReplyBody::value_type(bytes.data(), bytes.size());
-  response_->prepare_payload();
-  reply_closes_ = response_->need_eof();
-  head_only_reply_ = framing.head;
-  serializer_.emplace(*response_);
-  serializer_->split(head_only_reply_);
+  reply_ = outgoing_reply(11, false, false,
+                          HttpReply{kStatusBadRequest, error_body(message, current_timestamp())});
   reply_rate_.begin(Clock::now());
-  hold_reply(bytes);
-  write_some();
+  write_rest();
 }
 
-void HttpConnection::hold_reply(const std::string& bytes) {
+void HttpConnection::hold_reply() {
   ++reply_number_;
-  if (bytes.size() < kBudgetedReplyBytes) return;
+  const std::size_t bytes = body_of(reply_).size();
+  if (bytes < kBudgetedReplyBytes) return;
   auto drop = [weak = weak_from_this(), number = reply_number_] {
     auto self = weak.lock();
     if (!self) return;
@@ -486,41 +488,41 @@ void HttpConnection::hold_reply(const std::string& bytes) {
       }
     });
   };
-  reply_ticket_ =
-      context_.reply_budget.hold(reply_shared_, bytes.size(), std::move(drop), Clock::now());
+  reply_ticket_ = context_.reply_budget.hold(reply_.shared, bytes, std::move(drop), Clock::now());
 }
 
 void HttpConnection::release_reply() {
   if (reply_ticket_ != 0) context_.reply_budget.release(reply_ticket_);
   reply_ticket_ = 0;
-  std::string().swap(reply_text_);
-  reply_shared_.reset();
+  std::string().swap(reply_.text);
+  reply_.shared.reset();
 }
 
-void HttpConnection::write_some() {
+void HttpConnection::write_rest() {
   arm_at(write_deadline_, reply_rate_.deadline());
-  http::async_write_some(socket_, *serializer_,
-                         [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
-                           self->on_write(ec, bytes);
-                         });
+  const UnsentParts parts = unsent_parts(reply_);
+  const std::array<asio::const_buffer, 2> buffers = {
+      asio::buffer(parts.head.data(), parts.head.size()),
+      asio::buffer(parts.body.data(), parts.body.size())};
+  socket_.async_write_some(buffers,
+                           [self = shared_from_this()](beast::error_code ec, std::size_t bytes) {
+                             self->on_write(ec, bytes);
+                           });
 }
 
 void HttpConnection::on_write(beast::error_code ec, std::size_t bytes) {
   const Clock::time_point now = Clock::now();
   reply_rate_.moved(now, bytes);
   if (reply_ticket_ != 0) context_.reply_budget.taken(reply_ticket_, bytes, now);
-  const bool written =
-      !ec && (head_only_reply_ ? serializer_->is_header_done() : serializer_->is_done());
-  if (!ec && !written) return write_some();
+  reply_.sent += bytes;
+  if (!ec && reply_.sent < total_bytes(reply_)) return write_rest();
   disarm(write_deadline_);
-  serializer_.reset();
-  response_.reset();
   release_reply();
   if (closed()) return;
   set_write(WritePhase::kNone);
   // A reply that cannot be written is dropped: the client has gone away.
   if (ec) return close();
-  if (reply_closes_ || close_after_reply_) return linger_close();
+  if (reply_.closes || close_after_reply_) return linger_close();
   if (read_ == ReadPhase::kDiscarding) {
     body_rate_.resume(Clock::now());
     return arm_at(read_deadline_, body_rate_.deadline());

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/http_server.hpp"
 #include "support/http_test_client.hpp"
@@ -24,6 +25,8 @@ constexpr milliseconds kLong{20'000};
 // Well past every short deadline, well within the test's patience.
 constexpr milliseconds kCloseWait{5'000};
 constexpr std::size_t kBigReplyBytes = 32 << 20;
+// Far below kBigReplyBytes, as is any send buffer the server's host allows.
+constexpr int kSmallReceiveBuffer = 16 << 10;
 
 // Every deadline long, except those a test shortens. A window asks for one byte only, so
 // these tests see silence alone; the rate itself has its own tests.
@@ -187,12 +190,43 @@ TEST_F(ServedConnectionsRealTime, ReplyTheClientDoesNotReadEndsTheConnection) {
   ConnectionDeadlines deadlines = long_deadlines();
   deadlines.reply_window = kShort;
   start(deadlines);
-  auto connection = connect();
+  // The client never reads, so however late the server's deadline fires, nothing it sends
+  // after the buffers fill can move the reply on; a small receive buffer keeps those buffers
+  // far below the reply on any host.
+  auto opened = HttpTestConnection::open(server_->port(), kSmallReceiveBuffer);
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  HttpTestConnection& connection = *opened;
   ASSERT_TRUE(connection.send(format_request("GET", "/big")).has_value());
-  std::this_thread::sleep_for(kShort * 4);
-  const auto received = connection.bytes_until_closed(kCloseWait);
-  ASSERT_TRUE(received.has_value());
-  EXPECT_LT(*received, kBigReplyBytes);
+  ASSERT_TRUE(connection.bytes_arrive(kCloseWait));
+  // Sent while the reply is written, so the server has read past its request and holds these
+  // bytes unread: its close then resets the connection, which the client sees without reading.
+  ASSERT_TRUE(connection.send("GET").has_value());
+  EXPECT_TRUE(connection.reset_by_server(kCloseWait));
+}
+
+// A client gone while its request waits: its reply is dropped when it comes, and reaches none of
+// the connections opened since, one of which may well have been given the same descriptor.
+TEST_F(ServedConnectionsRealTime, AClientGoneWhileItsReplyIsPendingLeavesItsReplyToNoOne) {
+  start(long_deadlines());
+  hold_loop();
+  auto gone = connect();
+  // Queued at its head; its body is awaited, to be dropped, so the reset is seen at once.
+  ASSERT_TRUE(gone.send(format_request("GET", "/healthz", {}, {"Content-Length: 5"})).has_value());
+  std::this_thread::sleep_for(kShort);
+  gone.abort();
+  std::this_thread::sleep_for(kShort);
+  std::vector<HttpTestConnection> later;
+  for (int i = 0; i < 4; ++i) {
+    later.push_back(connect());
+    ASSERT_TRUE(later.back().send(format_request("POST", "/sessions", "ab")).has_value());
+  }
+  release_loop();
+  for (HttpTestConnection& connection : later) {
+    const auto reply = connection.read_response();
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->body, "2");
+    EXPECT_FALSE(connection.bytes_arrive(kShort));
+  }
 }
 
 TEST_F(ServedConnectionsRealTime, SlowButFlowingBodyIsReadWhole) {

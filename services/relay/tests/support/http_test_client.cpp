@@ -69,9 +69,17 @@ std::string format_request(std::string_view method, std::string_view target, std
   return text;
 }
 
-tl::expected<HttpTestConnection, std::string> HttpTestConnection::open(std::uint16_t port) {
+tl::expected<HttpTestConnection, std::string> HttpTestConnection::open(
+    std::uint16_t port, std::optional<int> receive_buffer_bytes) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return tl::unexpected(std::string("socket: ") + std::strerror(errno));
+  // Before connect, so that the window offered to the server is small from the start.
+  if (receive_buffer_bytes && ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &*receive_buffer_bytes,
+                                           sizeof *receive_buffer_bytes) != 0) {
+    const std::string error = std::string("SO_RCVBUF: ") + std::strerror(errno);
+    ::close(fd);
+    return tl::unexpected(error);
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -150,6 +158,31 @@ bool HttpTestConnection::closed_by_server(std::chrono::milliseconds timeout) {
     if (got == 0 || (got < 0 && errno == ECONNRESET)) return buffer_.size() == before;
     if (got < 0) return false;
     buffer_.append(chunk, static_cast<std::size_t>(got));
+  }
+  return false;
+}
+
+bool HttpTestConnection::bytes_arrive(std::chrono::milliseconds timeout) {
+  if (!buffer_.empty()) return true;
+  pollfd poll_fd{fd_, POLLIN, 0};
+  return ::poll(&poll_fd, 1, static_cast<int>(timeout.count())) > 0 &&
+         (poll_fd.revents & POLLIN) != 0;
+}
+
+bool HttpTestConnection::reset_by_server(std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (Clock::now() < deadline) {
+    // No events asked for: poll reports only a hang-up or an error, and nothing is read.
+    pollfd poll_fd{fd_, 0, 0};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (::poll(&poll_fd, 1, static_cast<int>(std::max<long>(0, left.count()))) < 0) return false;
+    if ((poll_fd.revents & (POLLHUP | POLLERR)) != 0) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &size);
+      return error == ECONNRESET;
+    }
   }
   return false;
 }

@@ -32,7 +32,10 @@ std::string format_request(std::string_view method, std::string_view target,
 // One client connection. Every wait is bounded by the given timeout.
 class HttpTestConnection {
  public:
-  [[nodiscard]] static tl::expected<HttpTestConnection, std::string> open(std::uint16_t port);
+  // With `receive_buffer_bytes`, the socket's receive buffer is set to it before connecting, so
+  // that what the server can send ahead of the client's reads is small and known.
+  [[nodiscard]] static tl::expected<HttpTestConnection, std::string> open(
+      std::uint16_t port, std::optional<int> receive_buffer_bytes = std::nullopt);
 
   HttpTestConnection(HttpTestConnection&& other) noexcept;
   HttpTestConnection& operator=(HttpTestConnection&&) = delete;
@@ -47,6 +50,13 @@ class HttpTestConnection {
 
   // True when the server closes the connection within `timeout` with nothing more sent.
   bool closed_by_server(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // True when bytes from the server are waiting, or arrive within `timeout`; reads nothing.
+  bool bytes_arrive(std::chrono::milliseconds timeout);
+
+  // True when the server resets the connection within `timeout`. Reads nothing: what the
+  // server sent stays unread, so a reply that outgrows the buffers on the way stalls for good.
+  bool reset_by_server(std::chrono::milliseconds timeout);
 
   // Reads and counts every byte until the server ends the connection (an end of stream or a
   // reset); nothing when `timeout` passes first.
