@@ -164,6 +164,49 @@ TEST(ConnectionBodiesRealTime, ABodyWaitingForTheBudgetTooLongIsClosed) {
   EXPECT_FALSE(front.closed_by_server(milliseconds(0))) << "the wait ended only with the front";
 }
 
+// A body larger than the budget holds it whole until it ends: the bodies waiting behind it, and
+// its own reply, go on at once when it ends, however it ends.
+TEST(ConnectionBodiesRealTime, BodiesWaitingBehindOneLargerThanTheBudgetGoOnWhenItEnds) {
+  MemoryBudgets budgets;
+  budgets.body_bytes = 1 << 20;
+  budgets.small_body_reserve_bytes = 64 * 1024;
+  budgets.small_body_left_bytes = 16 * 1024;
+  // Bounds the senders' wait should the waiting bodies never go on.
+  budgets.longest_body_wait = kBudgetTestCloseWait;
+  for (const bool finishes : {true, false}) {
+    SCOPED_TRACE(finishes ? "the large body ends" : "its client goes away");
+    BudgetedServer server(budget_test_deadlines(), budgets);
+    auto large = server.connect();
+    const std::size_t large_bytes = 3 << 20;
+    ASSERT_TRUE(large.send(post_head(std::to_string(large_bytes))).has_value());
+    ASSERT_TRUE(large.send(std::string(large_bytes - 4096, 'l')).has_value());
+    const std::string body(200 * 1024, 'w');
+    std::vector<HttpTestConnection> waiting;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i) waiting.push_back(server.connect());
+    for (HttpTestConnection& connection : waiting) {
+      senders.emplace_back([&connection, &body] {
+        (void)connection.send(post_head(std::to_string(body.size())) + body);
+      });
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    const bool ended = finishes ? large.send(std::string(4096, 'l')).has_value() : true;
+    if (!finishes) large.abort();
+    for (std::thread& sender : senders) sender.join();
+    ASSERT_TRUE(ended);
+    if (finishes) {
+      const auto reply = large.read_response(false, milliseconds(2'000));
+      ASSERT_TRUE(reply.has_value()) << reply.error();
+      EXPECT_EQ(reply->body, std::to_string(large_bytes));
+    }
+    for (HttpTestConnection& connection : waiting) {
+      const auto reply = connection.read_response(false, milliseconds(2'000));
+      ASSERT_TRUE(reply.has_value()) << reply.error();
+      EXPECT_EQ(reply->body, std::to_string(body.size()));
+    }
+  }
+}
+
 // Which idle connection goes is the registry's test: here replies written at nearly the same
 // moment leave the order of their idling to the I/O threads.
 TEST(ConnectionRoom, AnIdleConnectionIsClosedToLetANewOneIn) {
