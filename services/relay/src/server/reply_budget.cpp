@@ -31,6 +31,7 @@ std::uint64_t ReplyBudget::hold(const std::shared_ptr<const std::string>& shared
     ticket = next_ticket_++;
     Holder holder;
     holder.shared = shared.get();
+    holder.shared_owners = shared;
     holder.bytes = shared ? shared->size() : bytes;
     holder.began = now;
     // No slot counts a second yet.
@@ -96,7 +97,9 @@ std::uint64_t ReplyBudget::taken_lately(const Holder& holder, Clock::time_point 
 }
 
 bool ReplyBudget::droppable(const Holder& holder, Clock::time_point now) const {
-  if (holder.shared != nullptr) return false;
+  // Read after the holder's own reference was taken, the count is never below the owners that
+  // still hold the buffer; a stale, higher count only defers the drop to the next reply.
+  if (holder.shared != nullptr && holder.shared_owners.use_count() > 1) return false;
   const Clock::duration held_for = now - holder.began;
   if (held_for < kFirstJudgement) return false;
   const double seconds = std::min<double>(std::chrono::duration<double>(held_for).count(),

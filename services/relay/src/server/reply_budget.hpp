@@ -23,8 +23,12 @@ namespace relay {
 // unshared reply that took the fewest bytes in the last 30 seconds are dropped, one by one,
 // until it is back under; their replies are dropped as any reply that cannot be written. A
 // reply taken at fast_reader_bytes_per_second or more is never dropped, nor is one held for
-// less than a second (nothing yet says how fast its client reads), nor a shared one (dropping
-// it frees nothing while others send the buffer).
+// less than a second (nothing yet says how fast its client reads). A shared buffer is dropped
+// by the same rule only once its holder is its last owner (dropping it while the store or
+// other connections keep it would free nothing): the store lets go of a list for good when the
+// store changes, so once the count of owners has come down to one it stays there. That count
+// relies on each holder keeping exactly one reference to its buffer until its ticket is
+// released.
 //
 // Thread safety: every function may be called from any thread. A `drop` is called without the
 // lock held and should only post the close onto its connection's strand.
@@ -52,6 +56,7 @@ class ReplyBudget {
 
   struct Holder {
     const std::string* shared = nullptr;
+    std::weak_ptr<const std::string> shared_owners;  // counts the buffer's owners, owning none
     std::size_t bytes = 0;
     Clock::time_point began;
     std::array<std::uint64_t, kSeconds> taken_per_second{};

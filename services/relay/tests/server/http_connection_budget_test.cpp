@@ -27,7 +27,8 @@ constexpr std::size_t kBudgetTestReplyBytes = 32 << 20;
 constexpr std::size_t kSharedReplyBytes = 1 << 20;
 
 // A server whose loop answers "/shared" with one shared buffer, "/big" with a large reply of its
-// own, and every other request with its body's size, or its body's error.
+// own, "/own" with a large shared buffer that only that reply holds, and every other request
+// with its body's size, or its body's error.
 class BudgetedServer {
  public:
   BudgetedServer(ConnectionDeadlines deadlines, MemoryBudgets budgets) {
@@ -46,6 +47,13 @@ class BudgetedServer {
         }
         if (request->target == "/big") {
           send_reply(*request, HttpReply{200, std::string(kBudgetTestReplyBytes, 'u')});
+          continue;
+        }
+        if (request->target == "/own") {
+          // A shared buffer built for this reply alone, as a list of a store changed since.
+          send_reply(
+              *request,
+              HttpReply{200, "", std::make_shared<const std::string>(kBudgetTestReplyBytes, 'o')});
           continue;
         }
         std::string body = request->body_error.value_or(std::to_string(request->body.size()));
@@ -156,6 +164,49 @@ TEST(ConnectionBodiesRealTime, ABodyWaitingForTheBudgetTooLongIsClosed) {
   EXPECT_FALSE(front.closed_by_server(milliseconds(0))) << "the wait ended only with the front";
 }
 
+// A body larger than the budget holds it whole until it ends: the bodies waiting behind it, and
+// its own reply, go on at once when it ends, however it ends.
+TEST(ConnectionBodiesRealTime, BodiesWaitingBehindOneLargerThanTheBudgetGoOnWhenItEnds) {
+  MemoryBudgets budgets;
+  budgets.body_bytes = 1 << 20;
+  budgets.small_body_reserve_bytes = 64 * 1024;
+  budgets.small_body_left_bytes = 16 * 1024;
+  // Bounds the senders' wait should the waiting bodies never go on.
+  budgets.longest_body_wait = kBudgetTestCloseWait;
+  for (const bool finishes : {true, false}) {
+    SCOPED_TRACE(finishes ? "the large body ends" : "its client goes away");
+    BudgetedServer server(budget_test_deadlines(), budgets);
+    auto large = server.connect();
+    const std::size_t large_bytes = 3 << 20;
+    ASSERT_TRUE(large.send(post_head(std::to_string(large_bytes))).has_value());
+    ASSERT_TRUE(large.send(std::string(large_bytes - 4096, 'l')).has_value());
+    const std::string body(200 * 1024, 'w');
+    std::vector<HttpTestConnection> waiting;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 3; ++i) waiting.push_back(server.connect());
+    for (HttpTestConnection& connection : waiting) {
+      senders.emplace_back([&connection, &body] {
+        (void)connection.send(post_head(std::to_string(body.size())) + body);
+      });
+    }
+    std::this_thread::sleep_for(milliseconds(100));
+    const bool ended = finishes ? large.send(std::string(4096, 'l')).has_value() : true;
+    if (!finishes) large.abort();
+    for (std::thread& sender : senders) sender.join();
+    ASSERT_TRUE(ended);
+    if (finishes) {
+      const auto reply = large.read_response(false, milliseconds(2'000));
+      ASSERT_TRUE(reply.has_value()) << reply.error();
+      EXPECT_EQ(reply->body, std::to_string(large_bytes));
+    }
+    for (HttpTestConnection& connection : waiting) {
+      const auto reply = connection.read_response(false, milliseconds(2'000));
+      ASSERT_TRUE(reply.has_value()) << reply.error();
+      EXPECT_EQ(reply->body, std::to_string(body.size()));
+    }
+  }
+}
+
 // Which idle connection goes is the registry's test: here replies written at nearly the same
 // moment leave the order of their idling to the I/O threads.
 TEST(ConnectionRoom, AnIdleConnectionIsClosedToLetANewOneIn) {
@@ -201,24 +252,28 @@ TEST(ConnectionReplies, ASharedBodyGoesWholeToEveryConnectionThatSendsIt) {
   EXPECT_EQ(head->header("Content-Length"), std::to_string(kSharedReplyBytes));
 }
 
+// A shared buffer that no one but its reader holds any more is that reader's own reply.
 TEST(ConnectionRepliesRealTime, OverTheReplyBudgetASlowReaderIsDroppedForANewReply) {
   MemoryBudgets budgets;
   budgets.reply_bytes = 2 * kBudgetTestReplyBytes - 1;
   // The kernel takes megabytes at once; a reader that stops after them is slow for this one.
   budgets.fast_reader_bytes_per_second = 64 << 20;
-  BudgetedServer server(budget_test_deadlines(), budgets);
-  auto slow = server.connect();
-  ASSERT_TRUE(slow.send(format_request("GET", "/big")).has_value());
-  // Past the second in which no reader is judged, having taken only what the kernel buffers.
-  std::this_thread::sleep_for(milliseconds(1'200));
-  auto fresh = server.connect();
-  ASSERT_TRUE(fresh.send(format_request("GET", "/big")).has_value());
-  const auto reply = fresh.read_response();
-  ASSERT_TRUE(reply.has_value()) << reply.error();
-  EXPECT_EQ(reply->body.size(), kBudgetTestReplyBytes);
-  const auto received = slow.bytes_until_closed(kBudgetTestCloseWait);
-  ASSERT_TRUE(received.has_value()) << "the slow reader was not dropped";
-  EXPECT_LT(*received, kBudgetTestReplyBytes);
+  for (const char* target : {"/big", "/own"}) {
+    SCOPED_TRACE(target);
+    BudgetedServer server(budget_test_deadlines(), budgets);
+    auto slow = server.connect();
+    ASSERT_TRUE(slow.send(format_request("GET", target)).has_value());
+    // Past the second in which no reader is judged, having taken only what the kernel buffers.
+    std::this_thread::sleep_for(milliseconds(1'200));
+    auto fresh = server.connect();
+    ASSERT_TRUE(fresh.send(format_request("GET", target)).has_value());
+    const auto reply = fresh.read_response();
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(reply->body.size(), kBudgetTestReplyBytes);
+    const auto received = slow.bytes_until_closed(kBudgetTestCloseWait);
+    ASSERT_TRUE(received.has_value()) << "the slow reader was not dropped";
+    EXPECT_LT(*received, kBudgetTestReplyBytes);
+  }
 }
 
 }  // namespace

@@ -62,10 +62,45 @@ TEST_F(ReplyBudgetTest, FastReadersSharedRepliesAndNewRepliesAreNeverDropped) {
   const auto fast = budget.hold(nullptr, 60 * kMiB, drop_of(1), start);
   budget.taken(fast, 3 * kMiB, start + seconds(1));  // 1.5 MiB/s over its two seconds
   const auto list = std::make_shared<const std::string>(50 * kMiB, 'l');
+  const auto kept_by_store = list;
   (void)budget.hold(list, 0, drop_of(2), start);
   (void)budget.hold(nullptr, 50 * kMiB, drop_of(3), start + seconds(2));
   EXPECT_TRUE(dropped.empty());
   EXPECT_EQ(budget.held_bytes(), 160 * kMiB) << "over, with nothing that may be dropped";
+}
+
+// A list that only its one reader still holds (the store has changed since) is that reader's
+// own: counted once, freed by the drop, and dropped by the rule of unshared replies.
+TEST_F(ReplyBudgetTest, ASharedBufferIsDroppedOnlyOnceItsReaderIsItsLastOwner) {
+  struct Case {
+    const char* name;
+    bool store_keeps_it;
+    bool another_reader;
+    std::vector<int> dropped;
+    std::size_t held;
+  };
+  const Case cases[] = {
+      {"only its reader holds it", false, false, {1}, 50 * kMiB},
+      {"the store still holds it", true, false, {}, 110 * kMiB},
+      {"another reader sends it too", false, true, {}, 110 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dropped.clear();
+    ReplyBudget budget(limits);
+    auto list = std::make_shared<const std::string>(60 * kMiB, 'l');
+    std::shared_ptr<const std::string> store = list;
+    std::shared_ptr<const std::string> other_reader;
+    (void)budget.hold(list, 0, drop_of(1), start);
+    if (c.another_reader) {
+      other_reader = list;
+      (void)budget.hold(other_reader, 0, drop_of(2), start);
+    }
+    if (!c.store_keeps_it) store.reset();
+    (void)budget.hold(nullptr, 50 * kMiB, drop_of(3), start + seconds(5));
+    EXPECT_EQ(dropped, c.dropped);
+    EXPECT_EQ(budget.held_bytes(), c.held);
+  }
 }
 
 }  // namespace
