@@ -42,3 +42,26 @@ TEST(Utf8, AcceptsWellFormedAndRefusesMalformedSequences) {
 }
 
 }  // namespace
+
+TEST(Utf8SequenceLength, CountsOnlyTheWellFormedSequenceAtTheStart) {
+  const struct {
+    std::string_view bytes;
+    std::size_t length;
+  } kCases[] = {
+      {"", 0},
+      {"a\xC3\xA9", 1},
+      {"\xC3\xA9z", 2},
+      {"\xE2\x82\xAC", 3},
+      {"\xF0\x9F\x98\x80", 4},
+      {"\xC2\x85", 2},          // a C1 control is still well-formed
+      {"\x80", 0},              // a stray continuation byte
+      {"\xC0\xAF", 0},          // overlong
+      {"\xED\xA0\x80", 0},      // a surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xE2\x82", 0},          // cut short
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(jsonrec::utf8_sequence_length(c.bytes), c.length);
+  }
+}

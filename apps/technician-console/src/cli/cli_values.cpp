@@ -31,15 +31,6 @@ tl::expected<std::optional<std::uint64_t>, std::string> parse_digits(std::string
   return value;
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t utf8_sequence_length(std::string_view text) {
-  constexpr std::size_t kLongest = 4;
-  for (std::size_t length = 1; length <= kLongest && length <= text.size(); ++length) {
-    if (jsonrec::is_valid_utf8(text.substr(0, length))) return length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 tl::expected<std::uint64_t, std::string> parse_unsigned64(std::string_view text) {
@@ -83,7 +74,7 @@ tl::expected<std::int32_t, std::string> parse_signed32(std::string_view text) {
 std::string printable_text(std::string_view text) {
   std::string out;
   while (!text.empty()) {
-    const std::size_t length = utf8_sequence_length(text);
+    const std::size_t length = jsonrec::utf8_sequence_length(text);
     if (length == 0) {
       out += "\xEF\xBF\xBD";
       text.remove_prefix(1);

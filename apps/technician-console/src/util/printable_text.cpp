@@ -48,15 +48,6 @@ void append_escape(std::string& out, unsigned code) {
   out += kHex[code & 0xF];
 }
 
-// Length of the well-formed UTF-8 sequence at the start of `text`, or 0.
-std::size_t utf8_length_at(std::string_view text) {
-  constexpr std::size_t kLongest = 4;
-  for (std::size_t length = 1; length <= kLongest && length <= text.size(); ++length) {
-    if (jsonrec::is_valid_utf8(text.substr(0, length))) return length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -85,7 +76,7 @@ std::string printable_keeping_line_feeds(std::string_view text) {
       i += control.length;
       continue;
     }
-    const std::size_t length = utf8_length_at(text.substr(i));
+    const std::size_t length = jsonrec::utf8_sequence_length(text.substr(i));
     if (length == 0) {
       const auto byte = static_cast<unsigned char>(text[i]);
       out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
